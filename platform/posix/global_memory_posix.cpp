@@ -1,0 +1,118 @@
+// Global memory blocks on POSIX. Handles are opaque numbers looked up in a registry of live
+// blocks, so a stale or made-up handle answers "invalid" instead of touching memory.
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
+
+#include "platform/global_memory.h"
+
+namespace plat {
+namespace {
+
+struct Block {
+  unsigned char* data;
+  uint64_t size;
+  uint32_t lockCount;
+};
+
+struct Registry {
+  std::mutex mutex;
+  std::unordered_map<uintptr_t, Block> blocks;
+  uintptr_t nextId = 0x10000;
+};
+
+Registry& TheRegistry() {
+  static Registry* registry = new Registry;  // never destroyed: blocks may outlive static destruction
+  return *registry;
+}
+
+Block* Find(Registry& r, GlobalHandle handle) {
+  auto it = r.blocks.find(reinterpret_cast<uintptr_t>(handle));
+  return it == r.blocks.end() ? nullptr : &it->second;
+}
+
+unsigned char* AllocBytes(uint64_t size, bool zero) {
+  if (size > (uint64_t(1) << 40)) return nullptr;
+  size_t n = size == 0 ? 1 : static_cast<size_t>(size);
+  return static_cast<unsigned char*>(zero ? std::calloc(1, n) : std::malloc(n));
+}
+
+}  // namespace
+
+GlobalHandle GlobAlloc(uint32_t flags, uint64_t size) {
+  unsigned char* data = AllocBytes(size, (flags & kGmemZeroInit) != 0);
+  if (data == nullptr) return nullptr;
+  Registry& r = TheRegistry();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  uintptr_t id = r.nextId;
+  r.nextId += 0x10;
+  r.blocks.emplace(id, Block{data, size, 0});
+  return reinterpret_cast<GlobalHandle>(id);
+}
+
+GlobalHandle GlobReAlloc(GlobalHandle handle, uint64_t size, uint32_t flags) {
+  Registry& r = TheRegistry();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  Block* b = Find(r, handle);
+  if (b == nullptr) return nullptr;
+  unsigned char* data = AllocBytes(size, false);
+  if (data == nullptr) return nullptr;
+  uint64_t keep = size < b->size ? size : b->size;
+  if (keep != 0) std::memcpy(data, b->data, static_cast<size_t>(keep));
+  if (size > keep && (flags & kGmemZeroInit)) std::memset(data + keep, 0, static_cast<size_t>(size - keep));
+  std::free(b->data);
+  b->data = data;
+  b->size = size;
+  return handle;
+}
+
+void* GlobLock(GlobalHandle handle) {
+  Registry& r = TheRegistry();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  Block* b = Find(r, handle);
+  if (b == nullptr) return nullptr;
+  if (b->lockCount < 0xFF) ++b->lockCount;
+  return b->data;
+}
+
+bool GlobUnlock(GlobalHandle handle) {
+  Registry& r = TheRegistry();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  Block* b = Find(r, handle);
+  if (b == nullptr || b->lockCount == 0) return false;
+  --b->lockCount;
+  return b->lockCount != 0;
+}
+
+uint64_t GlobSize(GlobalHandle handle) {
+  Registry& r = TheRegistry();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  Block* b = Find(r, handle);
+  return b == nullptr ? 0 : b->size;
+}
+
+uint32_t GlobFlags(GlobalHandle handle) {
+  Registry& r = TheRegistry();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  Block* b = Find(r, handle);
+  return b == nullptr ? kGmemInvalidHandle : b->lockCount;
+}
+
+GlobalHandle GlobFree(GlobalHandle handle) {
+  Registry& r = TheRegistry();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  auto it = r.blocks.find(reinterpret_cast<uintptr_t>(handle));
+  if (it == r.blocks.end()) return handle;
+  std::free(it->second.data);
+  r.blocks.erase(it);
+  return nullptr;
+}
+
+size_t GlobLiveBlocks() {
+  Registry& r = TheRegistry();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  return r.blocks.size();
+}
+
+}  // namespace plat
