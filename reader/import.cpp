@@ -39,6 +39,11 @@ CFImport::CFImport(CFImport* parent, int kind)
   inputStart_ = parent->inputStart_;
   inputLength_ = parent->inputLength_;
   readPos_ = parent->readPos_;
+  lastChar_ = parent->lastChar_;
+  lineBreak_ = parent->lineBreak_;
+  pushedBack_ = parent->pushedBack_;
+  rawMode_ = parent->rawMode_;
+  lastCharStart_ = parent->lastCharStart_;
   optionBits_ = parent->optionBits_;
   ownerWindow_ = parent->ownerWindow_;
   version_ = parent->version_;

@@ -9,6 +9,7 @@
 #include "common/screen_dpi.h"
 #include "platform/types.h"
 #include "reader/doc_info.h"
+#include "reader/group_state.h"
 
 class CFImport {
  public:
@@ -42,6 +43,31 @@ class CFImport {
   void StorePageSetup();
   void ReleaseReader();
 
+  // Lexer: characters, control words with their parameters, text runs and bulk data.
+  // LexerMark is where the lexer stands: saved before a token so that it can be read again.
+  struct LexerMark {
+    uint64_t readPos;
+    uint64_t lastCharStart;
+    uint32_t lastChar;
+    uint8_t lineBreak;
+    uint8_t pushedBack;
+    uint8_t rawMode;
+  };
+  uint32_t ReadByte();
+  uint32_t GetChar();
+  void PushBackChar() { pushedBack_ = 1; }
+  void ReadControlWord();
+  void ReadParameter();
+  void ReadText();
+  void SkipGroup();
+  void HandleBkmkEnd();
+  uint32_t ReadHexData(CFBuffer& buffer, uint32_t count);
+  void SkipBytes(uint64_t count);
+  LexerMark SaveLexerMark() const;
+  void RestoreLexerMark(const LexerMark& mark);
+  // Reads from bytes the caller keeps alive, without the host's input sources or the signature check.
+  void OpenTextForTests(const uint8_t* bytes, uint64_t length);
+
   // ---- Operations of concerns built elsewhere (each in its own file). ----
   void ParseBody();                  // token loop
   void StartTextBlock();             // text blocks
@@ -68,7 +94,14 @@ class CFImport {
   bool hadInputBlock_;
 
   // ---- 2. Token (lexer, token loop) ----
-  CFBuffer tokenBuffer_;         // token text, 20000 bytes
+  int32_t tokenId_ = 0;          // a control-word id or a kToken* id
+  int32_t tokenSubId_ = 0;       // 1: a "u" token that stands for one symbol
+  CFBuffer tokenBuffer_;         // token text, 20000 bytes: the word, the parameter digits or a text run
+  uint32_t textLength_ = 0;      // bytes of a text run in the token text
+  int32_t parameter_ = 0;        // the control word's parameter, 0 when none
+  uint32_t parameterNonNeg_ = 0; // the parameter when it is at least 1, else 0
+  int32_t lastTokenId_ = 0;      // the last dispatched token
+  int32_t previousTokenId_ = 0;  // the one before it
 
   // ---- 3. Output ----
   CFGlobalMem output_;
@@ -77,7 +110,12 @@ class CFImport {
   // ---- 4. Input cursor (lexer) ----
   const uint8_t* inputStart_;
   uint64_t inputLength_;
-  uint64_t readPos_;
+  uint64_t readPos_;             // offset from inputStart_, never beyond inputLength_
+  uint32_t lastChar_ = 0;        // the last code GetChar returned
+  uint8_t lineBreak_ = 0;        // a line break was skipped while reading the last character
+  uint8_t pushedBack_ = 0;       // the next GetChar returns lastChar_ again
+  uint8_t rawMode_ = 0;          // reading the character after a backslash: line breaks are returned
+  uint64_t lastCharStart_ = 0;   // where the last character's bytes begin: undoing a push-back goes there
 
   // ---- 5. Option bits copied from the options record ----
   uint32_t optionBits_;
@@ -87,6 +125,10 @@ class CFImport {
 
   // ---- 8. Interface version after the version rule ----
   uint32_t version_;
+
+  // ---- 9. Group state (token loop) ----
+  GroupStateRec curState_;       // the state of the group being read
+  uint32_t splitPending_ = 0;    // 0 none; 1 end of input reached; 2 a text run was cut after 19999 bytes
 
   // ---- 13. Locations (document information) ----
   FWString documentLocation_;

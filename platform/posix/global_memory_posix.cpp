@@ -1,5 +1,7 @@
 // Global memory blocks on POSIX. Handles are opaque numbers looked up in a registry of live
 // blocks, so a stale or made-up handle answers "invalid" instead of touching memory.
+// As on Windows, a movable block of no bytes is "discarded": it holds no memory, cannot be
+// locked and answers kGmemDiscarded in its flags until a reallocation gives it bytes again.
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -10,8 +12,10 @@
 namespace plat {
 namespace {
 
+constexpr uint32_t kGmemDiscarded = 0x4000;
+
 struct Block {
-  unsigned char* data;
+  unsigned char* data;  // null while discarded
   uint64_t size;
   uint32_t lockCount;
 };
@@ -41,8 +45,11 @@ unsigned char* AllocBytes(uint64_t size, bool zero) {
 }  // namespace
 
 GlobalHandle GlobAlloc(uint32_t flags, uint64_t size) {
-  unsigned char* data = AllocBytes(size, (flags & kGmemZeroInit) != 0);
-  if (data == nullptr) return nullptr;
+  unsigned char* data = nullptr;
+  if (size != 0 || !(flags & kGmemMoveable)) {
+    data = AllocBytes(size, (flags & kGmemZeroInit) != 0);
+    if (data == nullptr) return nullptr;
+  }
   Registry& r = TheRegistry();
   std::lock_guard<std::mutex> lock(r.mutex);
   uintptr_t id = r.nextId;
@@ -56,6 +63,14 @@ GlobalHandle GlobReAlloc(GlobalHandle handle, uint64_t size, uint32_t flags) {
   std::lock_guard<std::mutex> lock(r.mutex);
   Block* b = Find(r, handle);
   if (b == nullptr) return nullptr;
+  if (size == 0) {
+    // Only an unlocked movable reallocation may discard a block.
+    if (!(flags & kGmemMoveable) || b->lockCount != 0) return nullptr;
+    std::free(b->data);
+    b->data = nullptr;
+    b->size = 0;
+    return handle;
+  }
   unsigned char* data = AllocBytes(size, false);
   if (data == nullptr) return nullptr;
   uint64_t keep = size < b->size ? size : b->size;
@@ -71,7 +86,7 @@ void* GlobLock(GlobalHandle handle) {
   Registry& r = TheRegistry();
   std::lock_guard<std::mutex> lock(r.mutex);
   Block* b = Find(r, handle);
-  if (b == nullptr) return nullptr;
+  if (b == nullptr || b->data == nullptr) return nullptr;
   if (b->lockCount < 0xFF) ++b->lockCount;
   return b->data;
 }
@@ -96,7 +111,8 @@ uint32_t GlobFlags(GlobalHandle handle) {
   Registry& r = TheRegistry();
   std::lock_guard<std::mutex> lock(r.mutex);
   Block* b = Find(r, handle);
-  return b == nullptr ? kGmemInvalidHandle : b->lockCount;
+  if (b == nullptr) return kGmemInvalidHandle;
+  return b->lockCount | (b->data == nullptr ? kGmemDiscarded : 0);
 }
 
 GlobalHandle GlobFree(GlobalHandle handle) {

@@ -1,0 +1,382 @@
+// The lexer: the RTF bytes of the import as characters, control words with their parameters and
+// runs of text. It reads the input in place with one character of push-back.
+#include "reader/lexer.h"
+
+#include <array>
+#include <cstring>
+
+#include "common/control_word_ids.h"
+#include "common/control_words.h"
+#include "common/error.h"
+#include "common/heap.h"
+#include "common/strings.h"
+#include "reader/import.h"
+#include "reader/lexer_word_lists.h"
+#include "reader/token_ids.h"
+
+namespace {
+
+constexpr uint32_t kTokenBufferSize = 20000;
+constexpr uint32_t kMaxTokenChars = kTokenBufferSize - 1;  // the text is NUL-terminated
+
+bool IsAsciiLetter(uint32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsDigit(uint32_t c) { return c >= '0' && c <= '9'; }
+
+using WordSet = std::array<bool, kControlWordCount>;
+
+template <size_t N>
+constexpr WordSet MakeWordSet(const uint16_t (&ids)[N]) {
+  WordSet set{};
+  for (uint16_t id : ids) set[static_cast<size_t>(id)] = true;
+  return set;
+}
+
+bool InSet(const WordSet& set, int32_t id) { return id >= 0 && id < kControlWordCount && set[static_cast<size_t>(id)]; }
+
+// Words without a parameter, and the ignorable destinations that are read rather than skipped.
+constexpr WordSet kNoParameterWords = MakeWordSet(kNoParameterIds);
+constexpr WordSet kKeptIgnorableWords = MakeWordSet(kKeptIgnorableIds);
+
+// The token text, at its full size and not shared with a copy.
+uint8_t* TokenText(CFImport& im) {
+  if (im.tokenBuffer_.Length() < kTokenBufferSize || im.tokenBuffer_.GetRefCount() > 1)
+    im.tokenBuffer_.Resize(kTokenBufferSize, CFBuffer::kZeroFill);
+  return im.tokenBuffer_.Data();
+}
+
+void ClearParameterText(uint8_t* text) { std::memset(text, 0, 4); }
+
+// A pushed-back character is given back to the input: the position returns to where its bytes
+// began, which for an escape is its backslash and at the end of the input is where reading stopped.
+void UndoPushBack(CFImport& im) {
+  if (!im.pushedBack_) return;
+  im.readPos_ = im.lastCharStart_;
+  im.pushedBack_ = 0;
+}
+
+bool IsLowerHexDigit(uint8_t b) { return IsDigit(b) || (b >= 'a' && b <= 'f'); }
+
+// "\'" and two digits have been read as first and second. One writer wrote bytes above 0x7F
+// sign-extended, as "\'ff" followed by "ffff" and the two real digits; with the repair mark such an
+// escape is read as the byte those last digits give.
+uint32_t DecodeHexEscape(CFImport& im, uint32_t first, uint32_t second) {
+  if (im.repairMark_ != 0 && first == 'f' && second == 'f' && im.inputLength_ - im.readPos_ >= 6) {
+    const uint8_t* p = im.inputStart_ + im.readPos_;
+    bool high = IsDigit(p[4]) ? p[4] >= '8' : (p[4] >= 'a' && p[4] <= 'f');
+    if (p[0] == 'f' && p[1] == 'f' && p[2] == 'f' && p[3] == 'f' && high && IsLowerHexDigit(p[5])) {
+      im.readPos_ += 6;
+      return kCharEscapedByte + 16 * static_cast<uint32_t>(GetHexDigitValue(p[4])) +
+             static_cast<uint32_t>(GetHexDigitValue(p[5]));
+    }
+  }
+  // A byte that is no hexadecimal digit counts as 255; that is not an error.
+  int32_t hi = GetHexDigitValue(first);
+  int32_t lo = GetHexDigitValue(second);
+  return kCharEscapedByte + 16 * static_cast<uint32_t>(hi < 0 ? 255 : hi) + static_cast<uint32_t>(lo < 0 ? 255 : lo);
+}
+
+// The character after a backslash, read in raw mode so that a line break there is seen.
+uint32_t ReadEscape(CFImport& im) {
+  uint64_t position = im.readPos_;
+  uint8_t lineBreak = im.lineBreak_;
+  im.rawMode_ = 1;
+  uint32_t c = im.ReadByte();
+  uint32_t result;
+  switch (c) {
+    case 0:
+      result = kCharEnd;
+      break;
+    case '\n':
+      result = kCharParagraphMark;
+      break;
+    case '\'': {
+      uint32_t first = im.ReadByte();
+      uint32_t second = first == 0 ? 0 : im.ReadByte();
+      result = second == 0 ? kCharEnd : DecodeHexEscape(im, first, second);
+      break;
+    }
+    case '-':
+      result = kCharOptionalHyphen;
+      break;
+    case '_':
+      result = kCharNonBreakingHyphen;
+      break;
+    case '\\':
+    case '{':
+    case '}':
+      result = 512 + c;
+      break;
+    default:
+      // The start of a control word or symbol: it stays unread.
+      im.readPos_ = position;
+      im.lineBreak_ = lineBreak;
+      result = kCharControl;
+      break;
+  }
+  im.rawMode_ = 0;
+  return result;
+}
+
+// "\*" has been read: the word after it decides whether the group is read or skipped.
+void ReadIgnorableDestination(CFImport& im) {
+  CFImport::LexerMark mark = im.SaveLexerMark();
+  uint32_t c;
+  do c = im.GetChar();
+  while (c == ' ');
+  if (c != kCharControl) {
+    im.RestoreLexerMark(mark);
+    im.tokenId_ = kTokenNothing;
+    return;
+  }
+  im.ReadControlWord();
+  int32_t word = im.tokenId_;
+  // The word is read again as the next token.
+  im.RestoreLexerMark(mark);
+  im.tokenId_ = kCwSymAsterisk;
+  ClearParameterText(TokenText(im));
+  if (!InSet(kKeptIgnorableWords, word)) im.SkipGroup();
+}
+
+}  // namespace
+
+int32_t GetHexDigitValue(uint32_t byte) {
+  if (byte >= '0' && byte <= '9') return static_cast<int32_t>(byte - '0');
+  if (byte >= 'A' && byte <= 'F') return static_cast<int32_t>(byte - 'A' + 10);
+  if (byte >= 'a' && byte <= 'f') return static_cast<int32_t>(byte - 'a' + 10);
+  return -1;
+}
+
+uint32_t CFImport::ReadByte() {
+  while (readPos_ < inputLength_) {
+    uint8_t b = inputStart_[readPos_];
+    if (b == 0) return 0;  // a NUL byte ends the input and stays unread
+    ++readPos_;
+    if (b == '\n') {
+      lineBreak_ = 1;
+      if (rawMode_) return '\n';
+    } else if (b == '\r') {
+      if (rawMode_ && (readPos_ >= inputLength_ || inputStart_[readPos_] != '\n')) return '\n';
+      lineBreak_ = 1;
+    } else {
+      return b;
+    }
+  }
+  return 0;
+}
+
+uint32_t CFImport::GetChar() {
+  if (pushedBack_) {
+    // The end of the input stays pushed back: every later call sees it again.
+    if (lastChar_ != kCharEnd) pushedBack_ = 0;
+    return lastChar_;
+  }
+  lineBreak_ = 0;
+  uint32_t c = ReadByte();
+  lastCharStart_ = c == 0 ? readPos_ : readPos_ - 1;
+  if (c == '\\') c = ReadEscape(*this);
+  lastChar_ = c;
+  return c;
+}
+
+void CFImport::ReadControlWord() {
+  char* text = reinterpret_cast<char*>(TokenText(*this));
+  tokenId_ = kTokenUnknownSymbol;
+  uint32_t c = GetChar();
+  if (!IsAsciiLetter(c)) {
+    text[0] = static_cast<char>(c);
+    text[1] = 0;
+    int32_t id = FindControlWord(text);
+    if (id >= 0) tokenId_ = id;
+    return;
+  }
+  tokenId_ = kTokenNothing;
+  uint32_t length = 0;
+  text[length++] = static_cast<char>(c);
+  for (;;) {
+    c = GetChar();
+    if (lineBreak_ || !(IsAsciiLetter(c) || c == '*' || c == '~')) break;
+    if (length >= kMaxTokenChars) ThrowFilterError(FilterErrorCode::BadStructure);
+    text[length++] = static_cast<char>(c);
+  }
+  PushBackChar();
+  text[length] = 0;
+  int32_t id = FindControlWord(text);
+  if (id >= 0) tokenId_ = id;
+}
+
+void CFImport::ReadParameter() {
+  uint8_t* text = TokenText(*this);
+  parameter_ = 0;
+  parameterNonNeg_ = 0;
+  ClearParameterText(text);
+  if (tokenId_ == kTokenUnknownSymbol || InSet(kNoParameterWords, tokenId_)) return;
+  if (tokenId_ == kCwSymAsterisk) {
+    ReadIgnorableDestination(*this);
+    return;
+  }
+
+  uint32_t c = GetChar();
+  if (!lineBreak_ && (IsAsciiLetter(c) || IsDigit(c) || c == '-')) {
+    uint64_t count = 0;
+    text[count++] = static_cast<uint8_t>(c);
+    for (;;) {
+      c = GetChar();
+      if (lineBreak_ || !IsDigit(c)) break;
+      if (count < kMaxTokenChars) text[count] = static_cast<uint8_t>(c);
+      ++count;
+    }
+    if (count >= kTokenBufferSize) count = 0;  // a parameter that long is no parameter at all
+    text[count] = 0;
+    if (count > 0) {
+      parameter_ = StrToInt(reinterpret_cast<const char*>(text));
+      parameterNonNeg_ = parameter_ >= 1 ? static_cast<uint32_t>(parameter_) : 0;
+    }
+  }
+
+  // The delimiter: one blank directly after the word or its parameter belongs to it.
+  if (c == ' ' && !lineBreak_) return;
+  PushBackChar();
+  lineBreak_ = 0;
+}
+
+void CFImport::ReadText() {
+  uint8_t* text = TokenText(*this);
+  textLength_ = 0;
+  tokenId_ = kTokenText;
+  uint32_t marks = curState_.stateFlags & (kStateHidden | kStateDeleted | kStateDropText);
+  // Hidden text still counts in index and contents entries.
+  bool hiddenEntryText =
+      marks == kStateHidden && curState_.textSlot >= kSlotFirstEntry && curState_.textSlot <= kSlotLastEntry;
+  if (marks != 0 && !hiddenEntryText) tokenId_ = kTokenNothing;
+
+  uint32_t c;
+  for (;;) {
+    c = GetChar();
+    if (c == kCharEnd || c == '{' || c == '}' || c == kCharControl || c == kCharParagraphMark) break;
+    if (textLength_ == kMaxTokenChars) {
+      if (tokenId_ == kTokenText) {
+        // The token loop ends the text block before the rest of the run is read.
+        splitPending_ = 2;
+        break;
+      }
+      textLength_ = 0;  // dropped text: nobody keeps it
+    }
+    text[textLength_++] = static_cast<uint8_t>(c);
+  }
+  if (c == kCharEnd && textLength_ == 0) tokenId_ = kTokenNothing;
+  text[textLength_] = 0;
+  PushBackChar();
+}
+
+void CFImport::SkipGroup() {
+  uint32_t c = GetChar();
+  if (c != kCharEnd) {
+    uint64_t depth = 1;
+    for (;;) {
+      if (c == '{') {
+        ++depth;
+      } else if (c == '}') {
+        if (--depth == 0) break;
+      } else if (c == kCharControl) {
+        ReadControlWord();
+        // Raw data may hold braces: step over it.
+        if (tokenId_ == kCwBin) {
+          ReadParameter();
+          SkipBytes(parameterNonNeg_);
+        }
+      }
+      c = GetChar();
+      if (c == kCharEnd) break;
+    }
+  }
+  // The group's "}" is read next, so that its state is popped as usual.
+  PushBackChar();
+  tokenId_ = kTokenNothing;
+}
+
+void CFImport::HandleBkmkEnd() { SkipGroup(); }
+
+uint32_t CFImport::ReadHexData(CFBuffer& buffer, uint32_t count) {
+  buffer.Resize(0);
+  UndoPushBack(*this);
+  if (count != 0) {
+    // Raw data of "bin": only when all of it is there.
+    if (count <= inputLength_ - readPos_) {
+      uint8_t* out = buffer.Resize(count);
+      std::memcpy(out, inputStart_ + readPos_, count);
+      readPos_ += count;
+    }
+    return buffer.Length();
+  }
+
+  while (readPos_ < inputLength_ && inputStart_[readPos_] <= 0x20) ++readPos_;
+  if (readPos_ >= inputLength_) return 0;
+  // Hexadecimal data runs to the next brace; without one there is no data.
+  uint64_t digits = 0;
+  uint64_t end = readPos_;
+  for (; end < inputLength_; ++end) {
+    uint8_t b = inputStart_[end];
+    if (b == '{' || b == '}') break;
+    if (b > 0x20) ++digits;
+  }
+  if (end >= inputLength_) return 0;
+  if (digits / 2 > UINT32_MAX) throw FilterBadAlloc();
+  uint8_t* out = buffer.Resize(static_cast<uint32_t>(digits / 2));
+  uint32_t length = 0;
+  int32_t high = -1;
+  for (; readPos_ < end; ++readPos_) {
+    uint8_t b = inputStart_[readPos_];
+    if (b <= 0x20) continue;
+    int32_t value = GetHexDigitValue(b);
+    if (value < 0) ThrowFilterError(FilterErrorCode::BadStructure);
+    if (high < 0) {
+      high = value;
+    } else {
+      out[length++] = static_cast<uint8_t>(16 * high + value);
+      high = -1;
+    }
+  }
+  // A digit without its pair before the brace is dropped.
+  buffer.Resize(length);
+  if (inputStart_[readPos_] == '{') {
+    // Groups after the data belong to it (a "\*lipuid" and the like): skip up to the "}" of the
+    // data's own group and leave that for the token loop.
+    int32_t token = tokenId_;
+    SkipGroup();
+    if (lastChar_ == kCharEnd) ThrowFilterError(FilterErrorCode::BadStructure);
+    tokenId_ = token;
+  }
+  return buffer.Length();
+}
+
+void CFImport::SkipBytes(uint64_t count) {
+  UndoPushBack(*this);
+  uint64_t left = inputLength_ - readPos_;
+  readPos_ += count < left ? count : left;
+}
+
+CFImport::LexerMark CFImport::SaveLexerMark() const {
+  return LexerMark{readPos_, lastCharStart_, lastChar_, lineBreak_, pushedBack_, rawMode_};
+}
+
+void CFImport::RestoreLexerMark(const LexerMark& mark) {
+  readPos_ = mark.readPos;
+  lastCharStart_ = mark.lastCharStart;
+  lastChar_ = mark.lastChar;
+  lineBreak_ = mark.lineBreak;
+  pushedBack_ = mark.pushedBack;
+  rawMode_ = mark.rawMode;
+}
+
+void CFImport::OpenTextForTests(const uint8_t* bytes, uint64_t length) {
+  inputStart_ = bytes;
+  inputLength_ = bytes == nullptr ? 0 : length;
+  readPos_ = 0;
+  lastChar_ = 0;
+  lineBreak_ = 0;
+  pushedBack_ = 0;
+  rawMode_ = 0;
+  lastCharStart_ = 0;
+  splitPending_ = 0;
+  tokenBuffer_.Resize(kTokenBufferSize, CFBuffer::kZeroFill);
+}

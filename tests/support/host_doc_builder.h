@@ -1,0 +1,177 @@
+// Hand assembly of packed text blocks and whole host documents for the tests, without the import:
+// a few lines per case. Everything not given takes the value the import would write, so that
+//   BlockBuilder(u"Hello").Build()
+// is a one-paragraph block as the import packs it (one run, one Arial format, one paragraph run
+// ending at the final 0, one paragraph format, flags 0x1 | 0x2, code page 1252). Records are kept
+// whole; the block's flags decide which of their optional parts are written.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace hostdoc {
+
+// Little-endian appending.
+class ByteWriter {
+ public:
+  std::vector<uint8_t> bytes;
+  ByteWriter& U8(uint8_t v);
+  ByteWriter& U16(uint16_t v);
+  ByteWriter& U32(uint32_t v);
+  ByteWriter& Zeros(size_t n);
+  ByteWriter& Put(const std::vector<uint8_t>& more);
+  ByteWriter& Utf16(const std::u16string& text, bool withZero);
+  size_t Size() const { return bytes.size(); }
+  void PatchU16(size_t at, uint16_t v);
+  void PatchU32(size_t at, uint32_t v);
+};
+
+struct RunFields {
+  uint16_t format = 1;
+  uint16_t start = 1;
+  uint16_t length = 0;
+  int16_t baseline = 0;
+  uint32_t color = 0x40000000;
+  uint16_t fieldId = 0;
+  uint8_t fieldFlags = 0;
+  uint8_t fieldType = 0;
+  uint32_t background = 0x50000000;
+  uint16_t styleId = 0;  // second part (flag 0x8)
+};
+
+struct CharFormatFields {
+  int16_t height = -240;
+  int16_t weight = 400;
+  uint8_t italic = 0;
+  uint8_t underline = 0;
+  uint8_t strikeOut = 0;
+  uint8_t charset = 0;
+  uint8_t pitchFamily = 0x22;
+  std::string face8;               // the 8-bit face of the first part; the import leaves it empty
+  std::u16string face = u"Arial";  // the UTF-16 face of the second part (flag 0x1)
+};
+
+struct ParaRunFields {
+  uint16_t format = 1;
+  uint16_t start = 1;
+  uint16_t end = 1;
+  uint16_t styleId = 0;  // second part (flag 0x10)
+};
+
+struct ParaFormatFields {
+  uint16_t flags = 0;
+  int16_t leftIndent = 0;
+  int16_t rightIndent = 0;
+  int16_t firstIndent = 0;
+  uint16_t spaceBefore = 0;
+  uint16_t spaceAfter = 0;
+  uint16_t lineSpacing = 100;
+  std::vector<uint16_t> leftTabs;  // positions of left tab stops (at most 14); the rest are {1, 32767}
+  uint16_t numberingKind = 1;  // first field of the numbering part (flag 0x4); 1 = not numbered
+};
+
+struct SectionMarkFields {
+  uint16_t section = 1;
+  uint16_t start = 1;
+  uint16_t end = 1;
+};
+
+class BlockBuilder {
+ public:
+  explicit BlockBuilder(std::u16string text = u"");
+
+  BlockBuilder& Text(std::u16string text);
+  // 8-bit text; marker is the high 16 bits of the count word (anything but 2).
+  BlockBuilder& Text8(std::string bytes, uint16_t marker = 0);
+  // The block flags of the parts that are not counted lists (0x1, 0x2, 0x4, 0x8, 0x10, 0x200,
+  // 0x400) and any flag to force; a counted list's flag is added by its first element, and forcing
+  // it without elements writes a count of 0.
+  BlockBuilder& Flags(uint16_t flags);
+  BlockBuilder& CodePage(uint32_t codePage);
+
+  // Adding the first run, format, paragraph run or paragraph format replaces the default one.
+  BlockBuilder& Run(RunFields run);
+  BlockBuilder& CharFormat(CharFormatFields format);
+  BlockBuilder& ParaRun(ParaRunFields run);
+  BlockBuilder& ParaFormat(ParaFormatFields format);
+
+  BlockBuilder& Object(std::vector<uint8_t> data = {});  // part E, with its 42-byte 0x200 record
+  BlockBuilder& Table1(uint16_t rows, uint16_t columns);  // part F
+  BlockBuilder& CellFormat();                            // part G, with its 52-byte 0x400 part
+  BlockBuilder& Field(std::vector<uint8_t> data = {});   // part H
+  BlockBuilder& Table2(uint16_t rows, uint16_t columns);
+  BlockBuilder& Frame(std::vector<uint8_t> data = {});
+  BlockBuilder& SectionMark(SectionMarkFields mark);
+  BlockBuilder& Name(std::u16string name);
+  BlockBuilder& Table3(uint16_t rows, uint16_t columns);
+
+  std::vector<uint8_t> Build() const;
+  // Offset of HostBlockHeaderRec in the built block.
+  size_t HeaderOffset() const;
+  uint16_t BuiltFlags() const;
+
+ private:
+  struct Table {
+    uint16_t rows, columns;
+  };
+  static void WriteTable(ByteWriter& w, const Table& t);
+
+  std::u16string text_;
+  std::string text8_;
+  bool wide_ = true;
+  uint16_t marker_ = 2;
+  uint16_t flags_ = 0x3;
+  uint32_t codePage_ = 1252;
+  std::vector<RunFields> runs_;
+  std::vector<CharFormatFields> charFormats_;
+  std::vector<ParaRunFields> paraRuns_;
+  std::vector<ParaFormatFields> paraFormats_;
+  std::vector<std::vector<uint8_t>> objects_, fields_, frames_;
+  std::vector<Table> tables1_, tables2_, tables3_;
+  size_t cellFormats_ = 0;
+  std::vector<SectionMarkFields> marks_;
+  std::vector<std::u16string> names_;
+};
+
+// One HostSectionRec: a 50-byte header, stories, the columns block and the page border.
+class SectionBuilder {
+ public:
+  // flag: 0x1 header, 0x2 first-page header, 0x4 footer, 0x8 first-page footer, 0x80 left-page
+  // header, 0x8000 left-page footer.
+  SectionBuilder& Story(uint16_t flag, std::vector<uint8_t> block);
+  // flag: 0x100, 0x200, 0x400, 0x800 (objects of the four stories), 0x10, 0x20 (left-page ones).
+  SectionBuilder& Objects(uint16_t flag, std::vector<std::vector<uint8_t>> objects);
+  // Columns of their own widths (flags 0x1000 and 0x2000); without, one column.
+  SectionBuilder& Columns(std::vector<uint32_t> widths, std::vector<uint32_t> gaps);
+  std::vector<uint8_t> Build() const;
+
+ private:
+  std::vector<std::pair<uint16_t, std::vector<uint8_t>>> stories_;
+  std::vector<std::pair<uint16_t, std::vector<std::vector<uint8_t>>>> objects_;
+  std::vector<uint32_t> widths_, gaps_;
+};
+
+// The 48-byte document information of a new document (no title, styles or strings).
+std::vector<uint8_t> DefaultDocInfo();
+// A FixedObjectRec: a 36-byte head whose u32 at 22 is the size of the data that follows.
+std::vector<uint8_t> FixedObject(std::vector<uint8_t> data = {});
+
+class DocBuilder {
+ public:
+  DocBuilder& Version(uint16_t version);
+  DocBuilder& Block(std::vector<uint8_t> block);
+  DocBuilder& FixedObjectRecord(std::vector<uint8_t> record);
+  DocBuilder& DocInfo(std::vector<uint8_t> info);
+  DocBuilder& Section(std::vector<uint8_t> record);
+  std::vector<uint8_t> Build() const;
+  // Offset of the first body block's byte after the blocks (where fixed objects begin).
+  size_t BlocksEnd() const;
+
+ private:
+  uint16_t version_ = 1800;
+  std::vector<std::vector<uint8_t>> blocks_, fixedObjects_, sections_;
+  std::vector<uint8_t> docInfo_ = DefaultDocInfo();
+};
+
+}  // namespace hostdoc

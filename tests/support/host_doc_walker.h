@@ -1,0 +1,75 @@
+// An independent walker of whole host documents for the tests. It knows the layout of the format
+// (document header, packed text blocks part by part, fixed-position objects, the reserved word, the
+// document information, the section records) and nothing else, shares no code or constants with
+// the system, and is strict: every block must end exactly where its length field says, the blocks
+// exactly at the fixed-object offset, and the last section record exactly at the end of the bytes.
+// A walk that cannot go on says where and why.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace hostdoc {
+
+struct WalkedBlock {
+  size_t offset = 0;  // from the start of the bytes the walk was given
+  size_t size = 0;    // bytes of the whole block
+  uint16_t charCount = 0;
+  bool wide = true;        // UTF-16 text; otherwise 8-bit text
+  std::u16string text;     // without the final 0; 8-bit text widened byte by byte (no code page)
+  std::string text8;       // the bytes of 8-bit text
+  uint16_t counts[8] = {};  // A to H
+  uint16_t flags = 0;
+  uint32_t codePage = 0;  // from the code-page record, when there is one
+  // Counts of the counted optional parts (0x20, 0x40, 0x80, 0x100, 0x800); 0 when absent.
+  uint16_t table2Count = 0, frameCount = 0, markCount = 0, nameCount = 0, table3Count = 0;
+  std::vector<std::u16string> names;
+  // Offset and byte length of each part from the block's start: A..H for the main parts
+  // (SIZE_MAX for an empty one), flag bit index 0..11 for the optional parts (SIZE_MAX when
+  // absent; a counted part starts at its u16 count, which its length includes).
+  size_t mainPart[8] = {};
+  size_t mainLength[8] = {};
+  size_t optionalPart[12] = {};
+  size_t optionalLength[12] = {};
+
+  uint16_t runCount() const { return counts[0]; }
+  uint16_t charFormatCount() const { return counts[1]; }
+  uint16_t paraRunCount() const { return counts[2]; }
+  uint16_t paraFormatCount() const { return counts[3]; }
+};
+
+struct WalkedSection {
+  size_t offset = 0;
+  size_t size = 0;
+  uint16_t recordFlags = 0;
+  // The stories in the order they stand in the record, each with the record flag that selects it.
+  std::vector<std::pair<uint16_t, WalkedBlock>> stories;
+  uint32_t fixedObjectCount = 0;
+};
+
+struct WalkedDocument {
+  bool ok = false;
+  std::string failure;  // where and why the walk stopped; empty when ok
+  uint16_t version = 0;
+  uint16_t blockCount = 0;
+  uint32_t firstBlockOffset = 0;
+  uint16_t fixedObjectCount = 0;
+  uint32_t fixedObjectOffset = 0;
+  std::vector<WalkedBlock> blocks;
+  size_t reservedOffset = 0;  // where the reserved u32 stands
+  std::vector<uint8_t> docInfo;
+  uint16_t sectionCount = 0;
+  std::vector<WalkedSection> sections;
+};
+
+// Walks one packed text block at data, which must fit in size bytes. On failure returns false and
+// says why in failure; the block's size is then 0.
+bool WalkTextBlock(const uint8_t* data, size_t size, WalkedBlock& out, std::string& failure);
+// Walks a whole host document of exactly size bytes.
+WalkedDocument WalkHostDocument(const uint8_t* data, size_t size);
+inline WalkedDocument WalkHostDocument(const std::vector<uint8_t>& bytes) {
+  return WalkHostDocument(bytes.data(), bytes.size());
+}
+
+}  // namespace hostdoc
