@@ -5,7 +5,6 @@
 
 namespace {
 plat::ModuleHandle gModule = nullptr;
-bool gAttached = false;
 bool gIsNt = false;
 
 bool ReadIsNt() {
@@ -18,16 +17,10 @@ bool FilterProcessAttach(plat::ModuleHandle module) {
   gModule = module;
   if (!CreateFilterHeap(1)) return false;
   gIsNt = ReadIsNt();
-  gAttached = true;
   return true;
 }
 
 void FilterProcessDetach() { DestroyFilterHeap(); }
 
 plat::ModuleHandle FilterModuleHandle() { return gModule; }
-// A program linked with the static library has no load event: it learns the answer on first use.
-bool FilterIsNt() {
-  if (gAttached) return gIsNt;
-  static const bool isNt = ReadIsNt();
-  return isNt;
-}
+bool FilterIsNt() { return gIsNt; }

@@ -13,6 +13,8 @@ void Usage() {
                "usage:\n"
                "  rtffilter import IN.rtf -o OUT.hdoc [--source block|file|text] [--io-version N]\n"
                "                  [--options] [--options-version N] [--option-bits HEX] [--title]\n"
+               "  rtffilter export IN.hdoc [-o OUT.rtf] [--memory|--file]\n"
+               "  rtffilter roundtrip IN.rtf [-o OUT.rtf]\n"
                "  rtffilter info\n");
 }
 
@@ -26,6 +28,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 2, argv + argc);
   std::string command = argv[1];
   if (command == "import") return RunImportCommand(args);
+  if (command == "export") return RunExportCommand(args);
+  if (command == "roundtrip") return RunRoundtripCommand(args);
   if (command == "info") return RunInfoCommand(args);
   Usage();
   return 64;
