@@ -57,6 +57,8 @@ CFImport::CFImport(CFImport* parent, int kind)
   windowTextColor_ = parent->windowTextColor_;
   docQvOptions_ = parent->docQvOptions_;
   repairMark_ = parent->repairMark_;
+  CopyFormattingFrom(*parent);
+  CopyReaderCoreFrom(*parent);
 }
 
 CFImport::~CFImport() = default;
@@ -82,6 +84,12 @@ void CFImport::ResetState() {
   twipsPer100PixelsY_ = plat::MulDiv(1440, 100, static_cast<int32_t>(dpi_.vertical));
   pageTextWidth_ = 8640;
   windowTextColor_ = plat::WindowTextColor();
+  ResetFormattingContext();
+  ResetReaderCore();
 }
 
-void CFImport::ReleaseReader() { tokenBuffer_.Release(); }
+void CFImport::ReleaseReader() {
+  tokenBuffer_.Release();
+  colorTable_.clear();
+  stateStack_.clear();
+}

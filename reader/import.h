@@ -9,7 +9,12 @@
 #include "common/screen_dpi.h"
 #include "platform/types.h"
 #include "reader/doc_info.h"
+#include "reader/font_table.h"
+#include "reader/context_flags.h"
 #include "reader/group_state.h"
+#include "reader/text_block.h"
+#include "reader/token_ids.h"
+#include "reader/pn_level.h"
 
 class CFImport {
  public:
@@ -68,10 +73,79 @@ class CFImport {
   // Reads from bytes the caller keeps alive, without the host's input sources or the signature check.
   void OpenTextForTests(const uint8_t* bytes, uint64_t length);
 
+  // Token loop, group-state stack and destinations.
+  void ParseBody();
+  void NextToken();
+  void PopGroupState();
+  bool EndDestination();
+  uint32_t AppendDestinationText(uint32_t slot);
+  uint32_t AppendTokenText(FWString& target);  // as AppendDestinationText, into any wide string
+  void AppendBodyText();                       // the text token into the current block
+  uint32_t UnicodeTokenLength() const;         // UTF-16 units of a "u" token
+  bool RouteToken();                           // the token after NextToken; true: the block is full
+  void LeaveInfoGroup();
+  void EndInfoGroup();
+  // The reader core's share of ResetState, and what a nested story takes over from its parent.
+  void ResetReaderCore();
+  void CopyReaderCoreFrom(const CFImport& parent);
+
+  // Text blocks and character runs.
+  CFTextBlock& CurrentBlock();
+  void StartTextBlock();
+  void FinishTextBlock();
+  void ResetBlockState();
+  void CloseRun();
+  void EndParagraph(bool last);
+  void AddParaRun(bool last);
+  void AppendBlockChar(char16_t ch);
+  void AppendBlockText(const char16_t* text, size_t length);
+  uint32_t GetBlockTextPos();
+
+  // Text block editing.
+  void DeleteBlockText(uint32_t first, uint32_t last);
+  void RemoveEmptyRuns();
+  void RemoveUnusedCharFormat(uint32_t index);
+  void RemoveUnusedParaFormat(uint32_t index);
+
+  // Keyword handlers of the later concerns (KeywordHandlerTable indexes every handler by token id;
+  // the formatting handlers are declared with their concern below).
+  // Sections, styles, document information.
+  void HandleHeaderFooterWord();
+  void HandleDocFormatWord();
+  void HandleSectd();
+  void HandleSectionWord();
+  void HandleStyleWord();
+  void HandleCompatibilityWord();
+  void HandleQvLinkWord();
+  void HandleGenerator();
+  void HandleInfoWord();
+  // Tables, fields, lists, pictures, objects, shapes, drawing objects.
+  void HandleRowWord();
+  void HandleCellPaddingWord();
+  void HandleCellShadingWord();
+  void HandleCellVertAlignWord();
+  void HandleTableWord();
+  void HandleQvFieldWord();
+  void HandleBkmkStart();
+  void HandleFieldWord();
+  void HandleIndexEntryWord();
+  void HandleTocEntryWord();
+  void HandleFormFieldWord();
+  void HandleListTableWord();
+  void HandleListOverrideWord();
+  void HandlePictWord();
+  void HandleQvObjectWord();
+  void HandleObjectWord();
+  void HandleShapeWord();
+  void HandleDrawObjectWord();
+
+  // Ends of the numbering groups "pn" and "pnseclvl" (the current PnLevelRec; lists).
+  void EndPnGroup();
+  void EndPnSectionLevel();
+
   // ---- Operations of concerns built elsewhere (each in its own file). ----
-  void ParseBody();                  // token loop
-  void StartTextBlock();             // text blocks
   void EmitTextBlocks();             // host document writer
+  void PackTextBlock(CFTextBlock& block, bool release);
   uint32_t AppendFixedObjects();     // fixed-position objects
   uint32_t FinishSections();         // host section records: their byte count
   uint8_t* WriteSectionRecords(uint8_t* out);
@@ -81,6 +155,143 @@ class CFImport {
   void InitKeptFields();             // retained Word fields
   uint32_t FieldCount() const;       // fields: how many the document has
   void RenumberFieldIds(uint32_t firstOffset, uint32_t blockCount);
+  // Sections, headers and footers.
+  void BreakSection();
+  void CommitSection(bool last);
+  void AddSectionBreakMark(bool blockEnd);
+  void SetSectionBreakPosition(int32_t position);  // -1 none; a page-kind break at a position flags the section
+  bool SectionHasStories();                        // the current section has a header or footer story
+  FVector<CFTextBlock>& StorySlotBlocks();         // the slot a header or footer story fills
+  // Style sheet, document information.
+  void BeginStyleEntry();
+  void EndStyleEntry();
+  void BuildHostStyles();
+  void CheckGenerator();
+  void SetLinkBasePath();
+  // Table builder.
+  bool TablePrepareCellEnd(uint32_t position, uint32_t flags);
+  void TableEndCell(uint32_t first, uint32_t last);
+  void TableFlushPending();
+  bool TableHasPendingVerticalMerge();
+  uint32_t TableDepth();
+  bool TableRowUnderWay();
+  uint32_t TableLastCellEnd();
+  uint32_t TableFinishedCount();
+  uint32_t TableCellFormatCount();
+  void TableMoveToBlock(CFTextBlock& block);
+  void TableClearOutput();
+  void TableOnTextRemoved(uint32_t first, uint32_t last);
+  // Fields, bookmarks, index and contents entries, form fields.
+  FWString* FieldInstructionText(uint32_t level);  // makes the level's entry current; null for the bottom
+  uint32_t FieldEntryFlags(uint32_t level);        // makes the level's entry current
+  void SaveFieldRecords();
+  void RestoreFieldRecords();
+  void RemoveFieldRecords(uint32_t id);
+  void AddBackColorField();
+  void EndField();
+  bool EvalFieldInstruction();
+  void EndBookmarkName();
+  void EndFormFieldText(uint32_t destination);
+  void EndTocEntry();
+  void EndIndexEntry();
+  void EndQvFieldGroup(uint32_t destination);
+  void EndQvLinkGroup();
+  // Lists and paragraph numbering.
+  void ApplyListNumbering();
+  void ClearPendingListText();
+  void AddListUnderConstruction();
+  void AddOverrideUnderConstruction();
+  void EndListLevel();
+  void EndLfoLevel();
+  void LinkListTables(uint32_t destination);  // the end of "listtable" or "listoverridetable"
+  // Pictures, objects, shapes and drawing objects.
+  void ReadPicture();
+  void InsertPictureAnchor();
+  void RestorePicturePointers();  // the end of "picprop"
+  void ReadObjectData(uint32_t destination);
+  void ReadFixedObject();
+  void CheckObjectClass();
+  void FinishObject();
+  void ParseObjectClsid();
+  void TakeBackgroundShape(int mode);
+  void EndShape();
+  void EndShapeInstance();
+  void LookupShapePropName();
+  bool ShapePropNameFound();
+  void SetShapeProp();
+  void FinishDrawObject();
+
+  // ---- Character and paragraph formatting, fonts and colours (char_words.cpp, symbol_words.cpp,
+  // encoding_words.cpp, font_table.cpp, color_table.cpp, shading_colors.cpp, para_words.cpp,
+  // tab_stops.cpp, border_words.cpp, pn_words.cpp) ----
+  // The formatting members of a group state at the document's defaults.
+  void ResetFormattingDefaults(GroupStateRec& state);
+  // The formatting members of the context at their start values (fonts, colours, tab defaults, the
+  // border under construction, the numbering levels), and what a nested story takes from its parent.
+  void ResetFormattingContext();
+  void CopyFormattingFrom(const CFImport& parent);
+  // Keyword handlers.
+  void HandleFontTableWord();
+  void HandleColorTableWord();
+  void HandlePlain();
+  void HandleSymbolWord();
+  void HandleEncodingWord();
+  void HandleCharacterWord();
+  void HandleCharacterShadingWord();
+  void HandleParagraphShadingWord();
+  void HandleParagraphWord();
+  void HandlePnWord();
+  void HandleTabWord();
+  void HandlePard();
+  void HandleBorderWord();
+  // The token: a toggle word is on unless its parameter text is exactly "0"; a word without digits
+  // has an empty parameter text.
+  bool ToggleIsOn() const;
+  bool HasParameterText() const;
+  // Makes the token a "u" token of one UTF-16 unit (sub-id 1: a symbol, exempt from the "uc" skip).
+  // The token text holds the units as little-endian 16-bit values, ending with a zero unit.
+  void SetUnicodeToken(char16_t ch, int32_t subId);
+  // Fonts.
+  bool FindFontByNumber();
+  bool FindFontByName();
+  const FontEntryRec* LookupFont(uint32_t number) const;
+  void StripFontCharsetSuffix(const char16_t* name, uint32_t length);
+  void FixFontEntry(FontEntryRec& entry);
+  void FinishFontEntry();  // the end of a font-table entry (destination 612)
+  void ClearFontEntry();
+  // Colours.
+  void AddColorTableEntry();
+  uint32_t GetColor(int32_t n) const;  // n taken as unsigned; 0xFF000000 past the table
+  uint32_t ShadingToColor(const ShadingRec& shading, uint32_t fallback) const;
+  void ResolveBackColor(bool useParagraphShading);
+  // What a closed run takes: the index of the state's character format in the current block (added
+  // when new) and the run's baseline offset.
+  uint32_t FindOrAddCharFormat();
+  int16_t RunBaselineOffset() const;
+  // Paragraphs.
+  int32_t FindOrAddParaFormat(bool clearFlags);
+  bool AddTabStop();
+  void CompleteTabStops(ParaFormatRec& record);
+  void SetDefaultTabs(int32_t width);
+  bool IsNestedRow() const;
+  void ResetBorderTarget();  // the row and cell words start a new border target
+  // Ends of the old-style numbering texts ("pntxtb", "pntxta").
+  void EndPnTextBefore();
+  void EndPnTextAfter();
+
+  // Hooks of formatting into concerns built later (they do nothing until then).
+  void SetRequestedTableDepth(uint32_t depth);     // table builder
+  uint32_t TableLevelsInUse() const;
+  bool TableLevelHasParagraph() const;             // level flag 1 of the current table level
+  void SetCellBorderWidth(uint32_t side, int32_t width);  // side: the control-word id of the side word
+  void SetCellBorderColor(uint32_t side, uint32_t color);
+  void SetRowBorderWidth(uint32_t side, int32_t width);
+  void SetPageBorderWidth(uint32_t side, uint16_t width);  // sections
+  void SetPageBorderSpace(uint32_t side, uint16_t space);
+  void SetPageBorderColor(uint32_t side, uint32_t color);
+  uint32_t CurrentPageNumberFormat() const;
+  void InsertPageNumberField(uint32_t format);     // special fields
+  bool TextFrameWidth(int32_t& width) const;       // shapes: the width of the text frame being read
 
   // ---- 1. Call arguments ----
   CFGlobalMem input_;            // the caller's RTF block (not owned) or the owned copy of a file
@@ -102,6 +313,7 @@ class CFImport {
   uint32_t parameterNonNeg_ = 0; // the parameter when it is at least 1, else 0
   int32_t lastTokenId_ = 0;      // the last dispatched token
   int32_t previousTokenId_ = 0;  // the one before it
+  LexerMark tokenMark_{};        // where the lexer stood before the token, so that a "}" can be read again
 
   // ---- 3. Output ----
   CFGlobalMem output_;
@@ -120,6 +332,12 @@ class CFImport {
   // ---- 5. Option bits copied from the options record ----
   uint32_t optionBits_;
 
+  // ---- 6. Body text blocks ----
+  FVector<CFTextBlock> bodyBlocks_;
+  FVector<CFTextBlock>* blockList_ = nullptr;  // the vector that holds the current block ...
+  size_t blockIndex_ = 0;                      // ... and its position there
+  uint32_t paraStart_ = 0;                     // the block text length where the current paragraph began
+
   // ---- 7. Owner window (text frames) ----
   plat::WindowHandle ownerWindow_;
 
@@ -128,17 +346,48 @@ class CFImport {
 
   // ---- 9. Group state (token loop) ----
   GroupStateRec curState_;       // the state of the group being read
+  GroupStateRec defaultState_;   // the state of the document before any group
+  GroupStateRec savedState_;     // taken where hidden index or contents entry text begins
   uint32_t splitPending_ = 0;    // 0 none; 1 end of input reached; 2 a text run was cut after 19999 bytes
+  uint32_t skipCounter_ = 0;     // characters still to be skipped after a "u" word
+  uint32_t pendingCellEndFlags_ = 0;  // set by the table-style words, consumed at "cell"
+  uint32_t contextFlags_ = 0;    // kContext* bits
+
+  // ---- 10. Paragraph and tab defaults, borders (paragraph formatting) ----
+  int32_t defaultTabWidth_ = 720;             // "deftab"
+  ParaFormatRec defaultTabStops_{};           // bytes 20..61: the fourteen default stops
+  int32_t lastLineSpacing_ = 0;               // the last "sl" value, for "slmult"; 0 none
+  uint32_t borderSide_ = 0;                   // control-word id of the last side word; 0 none
+  uint32_t borderStyle_ = 0;                  // control-word id of the last line-style word; 0 none
+  int32_t borderWidth_ = 15;
+  uint32_t borderMode_ = 0;                   // 0, 1, 2: which word sets the paragraph's border width
+
+  // ---- 12. Field state ----
+  uint32_t openFieldId_ = 0;     // the open host field; every closed run carries it
+  uint8_t openFieldFlags_ = 0;
+  uint32_t openFieldType_ = 0;
+  uint32_t heldFieldId_ = 0;     // the host field open when the previous block was finished
+  uint32_t fieldIdCounter_ = 0;  // the last field id given out
+  uint32_t fieldCounterAtBlockStart_ = 0;
 
   // ---- 13. Locations (document information) ----
   FWString documentLocation_;
   FWString linkBase_;
   FWString furtherLinkBase_;
+  FWString hlinkBaseText_;       // the document's own "hlinkbase"
 
   // ---- 14. Sections ----
   int storyKind_;
   int32_t firstPageNumber_;
-  int32_t currentHeaderSlot_;
+  int32_t currentHeaderSlot_;     // the header or footer story being read; -1 none
+  uint32_t lastMarkPosition_ = 0;  // text position of the last section-break mark in the current block
+
+  // ---- 15. Lists and paragraph numbering ----
+  uint32_t listNumberingState_ = 0;  // the numbering flags of the paragraph, applied at its end
+
+  // ---- 15. Old-style paragraph numbering (paragraph formatting, lists) ----
+  PnLevelRec pnLevel_ = InitPnLevel(0);       // the level under construction
+  PnLevelRec pnDefaultLevels_[10] = {};       // default levels 1..9 ("pnseclvl"); entry 0 unused
 
   // ---- 17. Document information ----
   CFDocInfo docInfo_;
@@ -146,9 +395,24 @@ class CFImport {
 
   // ---- 18. Blocks written, block flags, code pages ----
   uint32_t bodyBlocksWritten_;
+  uint32_t bodyCharCount_ = 0;
   uint32_t blockFlags_;
   uint32_t documentCodePage_;
   uint32_t ansiCodePage_;
+
+  // ---- 19. Fonts and colours ----
+  FontEntryRec fontEntry_{};                  // the entry under construction
+  FVector<FontEntryRec> fontTable_;           // in order of definition
+  FVector<uint32_t> colorTable_;              // COLORREF; 0xFF000000 an automatic entry
+  uint32_t colorUnderConstruction_ = 0xFF000000u;
+  uint32_t defaultFontNumber_ = 0;            // "deff"; context flag 0x400 when given
+  int32_t listLevelFontNumber_ = 0;           // the last "f" outside the font table, for list levels
+  bool listLevelFontGiven_ = false;
+  int32_t listLevelFontSize_ = -1;            // the last "fs" as twips; -1 none
+
+  // ---- 20. Destination text slots and once-only groups ----
+  FWString textSlots_[kTextSlotCount];
+  uint32_t onceOnlyFlags_ = 0;   // kOnce* bits
 
   // ---- 21. Screen values ----
   ScreenDpi dpi_;
@@ -157,7 +421,18 @@ class CFImport {
   int32_t pageTextWidth_;
   uint32_t windowTextColor_;
 
-  // ---- 25. Generator and the document's own options ----
+  // ---- 23. Group-state stack ----
+  FVector<GroupStateRec> stateStack_;
+
+  // ---- 24. Shapes ----
+  uint32_t shapeAnchorEnd_ = 0;  // text position just after the last anchored shape
+  bool readingShape_ = false;
+  CFShape* currentShape_ = nullptr;
+
+  // ---- 25. Document strings; generator and the document's own options ----
+  FVector<FWString> documentStrings_;  // numbered from 1; every finished block takes its own copies
   uint32_t docQvOptions_;
   uint32_t repairMark_;
+  uint32_t generatorFlags_ = 0;              // 0x2 the document comes from "altova-stylevision"
+  bool ownWriter_ = false;                    // the document was written by this system's writer
 };

@@ -1,0 +1,104 @@
+// Text of the current block: appending characters, closing character runs, ending paragraphs.
+#include "common/error.h"
+#include "reader/import.h"
+
+namespace {
+
+// No block grows beyond this many characters (its final 0 aside), so that every 16-bit position
+// and count of the packed block stays valid.
+constexpr size_t kMaxBlockChars = 65000;
+constexpr char16_t kParagraphMark = 10;
+
+}  // namespace
+
+CFTextBlock& CFImport::CurrentBlock() {
+  if (blockList_ == nullptr || blockIndex_ >= blockList_->size()) ThrowFilterError(FilterErrorCode::Internal);
+  return (*blockList_)[blockIndex_];
+}
+
+void CFImport::AppendBlockText(const char16_t* text, size_t length) {
+  FWString& blockText = CurrentBlock().text_;
+  if (length > kMaxBlockChars || blockText.size() > kMaxBlockChars - length) ThrowFilterError(FilterErrorCode::Internal);
+  blockText.append(text, length);
+}
+
+void CFImport::AppendBlockChar(char16_t ch) { AppendBlockText(&ch, 1); }
+
+uint32_t CFImport::GetBlockTextPos() { return CurrentBlock().TextLength(); }
+
+void CFImport::CloseRun() {
+  CFTextBlock& block = CurrentBlock();
+  const int32_t length = static_cast<int32_t>(static_cast<uint16_t>(block.text_.size()));
+
+  ResolveBackColor(true);
+  if (heldFieldId_ != 0) RestoreFieldRecords();
+
+  TextRunRec run;
+  run.Clear();
+  run.SetFormatIndex(static_cast<uint16_t>(FindOrAddCharFormat()));
+  run.SetBaselineOffset(RunBaselineOffset());
+  run.SetTextColor(curState_.textColor);
+  run.SetFieldId(static_cast<uint16_t>(openFieldId_));
+  run.SetFieldFlags(openFieldFlags_);
+  run.SetFieldType(static_cast<uint8_t>(openFieldType_));
+  run.SetBackColor(curState_.runBackColor);
+  run.SetStyleId(static_cast<uint16_t>(curState_.charStyleId));
+
+  // A run like the last one extends it to the end of the text.
+  if (!block.runs_.empty() && block.runs_.back().SameAttributes(run)) {
+    TextRunRec& last = block.runs_.back();
+    int32_t extended = length - last.Start() + 1;
+    last.SetLength(static_cast<uint16_t>(extended < 0 ? 0 : extended));
+    return;
+  }
+
+  int32_t start = 1;
+  if (!block.runs_.empty()) {
+    start = block.runs_.back().Start() + block.runs_.back().Length();
+    if (optionBits_ & kOptionBackColorFields) AddBackColorField();
+  }
+  int32_t covered = length - start + 1;
+  run.SetStart(static_cast<uint16_t>(start));
+  run.SetLength(static_cast<uint16_t>(covered < 0 ? 0 : covered));
+  block.runs_.push_back(run);
+}
+
+void CFImport::EndParagraph(bool last) {
+  if (last) {
+    // The block's final 0 belongs to its text: it may stand one beyond the limit.
+    CurrentBlock().text_.push_back(0);
+    AddParaRun(true);
+    TableFlushPending();
+    return;
+  }
+  AppendBlockChar(kParagraphMark);
+  CloseRun();
+  if (listNumberingState_ != 0) {
+    ApplyListNumbering();
+  } else {
+    ClearPendingListText();
+  }
+  if (curState_.InTable()) {
+    curState_.stateFlags |= kStateInTable;
+    TableEndCell(paraStart_ + 1, GetBlockTextPos());
+    AddParaRun(false);
+    return;
+  }
+  AddParaRun(false);
+  TableFlushPending();
+}
+
+void CFImport::AddParaRun(bool last) {
+  uint32_t start = paraStart_ + 1;
+  paraStart_ = GetBlockTextPos();
+  uint32_t end = paraStart_;
+  int32_t format = FindOrAddParaFormat(last && start == end);
+
+  ParaRunRec run;
+  run.Clear();
+  run.SetFormatIndex(static_cast<uint16_t>(format));
+  run.SetStart(static_cast<uint16_t>(start));
+  run.SetEnd(static_cast<uint16_t>(end));
+  run.SetStyleId(static_cast<uint16_t>(curState_.paraStyleId));
+  CurrentBlock().paraRuns_.push_back(run);
+}
