@@ -11,6 +11,9 @@
 
 namespace {
 
+// A text token holds fewer bytes than the token buffer.
+constexpr uint32_t kTokenBufferChars = 20000;
+
 // The UTF-16 units of a "u" token, up to its zero unit.
 void TakeUnicodeToken(const CFImport& im, FWString& out) {
   uint32_t n = im.UnicodeTokenLength();
@@ -78,8 +81,38 @@ uint32_t CFImport::AppendDestinationText(uint32_t slot) {
 }
 
 void CFImport::AppendBodyText() {
-  FWString text;
   const bool caps = (curState_.stateFlags & kStateCaps) != 0;
+  if (tokenId_ != kCwU && textLength_ > 0 && textLength_ < kTokenBufferChars) {
+    if (const char16_t* table = GetCodePageTable(curState_.codePage)) {
+      // A code page of the built-in tables converts byte by byte: the text goes to the block from
+      // the stack, without a string of its own for every token. Every table gives bytes below 0x80
+      // their own value, and blanking control characters comes to the same before or after
+      // upper-casing, which leaves them alone: text of bytes 31 to 127 alone (found by a minimum
+      // and a maximum, which the compiler takes many bytes at a time) is only widened.
+      char16_t units[kTokenBufferChars];
+      const uint8_t* bytes = tokenBuffer_.Data();
+      const uint32_t length = textLength_;
+      uint8_t lowest = 0xFF, highest = 0;
+      for (uint32_t i = 0; i < length; ++i) {
+        lowest = bytes[i] < lowest ? bytes[i] : lowest;
+        highest = bytes[i] > highest ? bytes[i] : highest;
+      }
+      if (lowest >= 31 && highest < 0x80) {
+        for (uint32_t i = 0; i < length; ++i) units[i] = bytes[i];
+      } else {
+        for (uint32_t i = 0; i < length; ++i) {
+          const uint8_t b = bytes[i];
+          char16_t ch = b < 0x80 ? char16_t(b) : table[b];
+          if (ch < 31 && ch != 9 && ch != 11 && ch != 12 && ch != 14) ch = 32;
+          units[i] = ch;
+        }
+      }
+      if (caps) plat::CharUpperBuffW(units, length);
+      AppendBlockText(units, length);
+      return;
+    }
+  }
+  FWString text;
   if (tokenId_ == kCwU) {
     TakeUnicodeToken(*this, text);
     if (caps && FilterIsNt()) plat::CharUpperBuffW(text.data(), static_cast<uint32_t>(text.size()));

@@ -50,6 +50,18 @@ void CFDocInfo::SetStyleBlock(const uint8_t* records, uint32_t bytes, uint16_t c
   Recount();
 }
 
+uint8_t* CFDocInfo::SetStyleBlock(uint16_t count, uint32_t bytes) {
+  styleBlock_.Release();
+  StoreU16(header_ + 32, 0);
+  uint8_t* block = nullptr;
+  if (count != 0 && bytes != 0) {
+    block = styleBlock_.Resize(bytes);
+    StoreU16(header_ + 32, count);
+  }
+  Recount();
+  return block;
+}
+
 void CFDocInfo::SetStringList(const char16_t* strings, uint16_t count, uint32_t bytes) {
   stringBlock_.Release();
   if (bytes == 0) {
@@ -82,6 +94,25 @@ uint8_t* CFDocInfo::Write(uint8_t* out) const {
     StoreU16(out, 0);
     out += 2;
   }
+  if (styleBlock_.Length() != 0) std::memcpy(out, styleBlock_.Data(), styleBlock_.Length());
+  out += styleBlock_.Length();
+  if (stringBlock_.Length() != 0) std::memcpy(out, stringBlock_.Data(), stringBlock_.Length());
+  out += stringBlock_.Length();
+  return out;
+}
+
+uint32_t CFDocInfo::TextBoxRecordSize() const {
+  return kDocInfoHeaderSize + styleBlock_.Length() + stringBlock_.Length();
+}
+
+uint8_t* CFDocInfo::WriteTextBoxRecord(uint8_t* out) const {
+  StoreU32(out, TextBoxRecordSize());
+  out += 4;
+  std::memcpy(out, header_, kDocInfoHeaderSize);
+  StoreU16(out + 0, kDocInfoHeaderSize);
+  StoreU16(out + 28, 0);
+  StoreU16(out + 30, 0);
+  out += kDocInfoHeaderSize;
   if (styleBlock_.Length() != 0) std::memcpy(out, styleBlock_.Data(), styleBlock_.Length());
   out += styleBlock_.Length();
   if (stringBlock_.Length() != 0) std::memcpy(out, stringBlock_.Data(), stringBlock_.Length());

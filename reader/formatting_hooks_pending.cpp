@@ -1,7 +1,6 @@
 // Operations of concerns built later that the formatting words call: the table builder's depth
-// and border records, the section's page border and page-number format, the page-number field
-// and the width of a text frame. Each does nothing (or finds nothing) until its concern moves it
-// into a file of its own.
+// and border records, the page-number field and the width of a text frame. Each does nothing (or
+// finds nothing) until its concern moves it into a file of its own.
 #include "reader/import.h"
 
 void CFImport::SetRequestedTableDepth(uint32_t) {}
@@ -10,9 +9,5 @@ bool CFImport::TableLevelHasParagraph() const { return false; }
 void CFImport::SetCellBorderWidth(uint32_t, int32_t) {}
 void CFImport::SetCellBorderColor(uint32_t, uint32_t) {}
 void CFImport::SetRowBorderWidth(uint32_t, int32_t) {}
-void CFImport::SetPageBorderWidth(uint32_t, uint16_t) {}
-void CFImport::SetPageBorderSpace(uint32_t, uint16_t) {}
-void CFImport::SetPageBorderColor(uint32_t, uint32_t) {}
-uint32_t CFImport::CurrentPageNumberFormat() const { return 0; }
 void CFImport::InsertPageNumberField(uint32_t) {}
 bool CFImport::TextFrameWidth(int32_t&) const { return false; }

@@ -3,42 +3,8 @@
 // ignore it, their end actions leave the destination's group as it is.
 #include "reader/import.h"
 
-// Host document writer.
-// Until blocks are packed none reaches the output, and the document's header says so.
-void CFImport::EmitTextBlocks() { bodyBlocksWritten_ = 0; }
-void CFImport::PackTextBlock(CFTextBlock&, bool) {}
-bool CFTextBlock::ComputePackedSize() { return false; }
-bool CFShape::IgnoresEmptyText(uint32_t) const { return false; }
+// Fixed-position objects.
 uint32_t CFImport::AppendFixedObjects() { return 0; }
-uint32_t CFImport::FinishSections() { return 0; }
-uint8_t* CFImport::WriteSectionRecords(uint8_t* out) { return out; }
-
-// Sections, headers and footers.
-void CFImport::HandleHeaderFooterWord() {}
-void CFImport::HandleDocFormatWord() {}
-void CFImport::HandleSectd() {}
-void CFImport::HandleSectionWord() {}
-void CFImport::BreakSection() {}
-void CFImport::CommitSection(bool) {}
-void CFImport::AddSectionBreakMark(bool) {}
-void CFImport::SetSectionBreakPosition(int32_t) {}
-bool CFImport::SectionHasStories() { return false; }
-// Until sections hold story slots, a header or footer story keeps its blocks itself.
-FVector<CFTextBlock>& CFImport::StorySlotBlocks() { return bodyBlocks_; }
-
-// Style sheet.
-void CFImport::HandleStyleWord() {}
-void CFImport::BeginStyleEntry() {}
-void CFImport::EndStyleEntry() {}
-void CFImport::BuildHostStyles() {}
-
-// Document information, generator and options.
-void CFImport::HandleCompatibilityWord() {}
-void CFImport::HandleQvLinkWord() {}
-void CFImport::HandleGenerator() {}
-void CFImport::HandleInfoWord() {}
-void CFImport::CheckGenerator() {}
-void CFImport::SetLinkBasePath() {}
 
 // Table builder.
 void CFImport::OpenTableBuilder() {}
@@ -97,6 +63,8 @@ void CFImport::AddOverrideUnderConstruction() {}
 void CFImport::EndListLevel() {}
 void CFImport::EndLfoLevel() {}
 void CFImport::LinkListTables(uint32_t) {}
+bool CFImport::HasListOverrides() const { return false; }
+void CFImport::ForgetLastAppliedList() {}
 
 // Pictures, objects, shapes and drawing objects. The data readers skip their group until they
 // read it, so that the loop always moves on.
@@ -120,3 +88,10 @@ void CFImport::LookupShapePropName() {}
 bool CFImport::ShapePropNameFound() { return false; }
 void CFImport::SetShapeProp() {}
 void CFImport::FinishDrawObject() {}
+// Until pictures are read no block holds any, so their host items take no bytes; until shapes are
+// read there is nothing to put into a z-order or to convert in a packed block.
+uint64_t GetPictureListSize(const CFPicture*, const CFPicture*, bool&, bool) { return 0; }
+void WritePictureList(CFRecordWriter&, const CFPicture*, const CFPicture*, bool) {}
+void WritePictureIds(CFRecordWriter&, const CFPicture*, const CFPicture*) {}
+void CFImport::PrepareZOrder(CFTextBlock*, CFTextBlock*) {}
+void CFImport::ConvertParagraphShapes(CFTextBlock&) {}

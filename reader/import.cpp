@@ -59,6 +59,9 @@ CFImport::CFImport(CFImport* parent, int kind)
   repairMark_ = parent->repairMark_;
   CopyFormattingFrom(*parent);
   CopyReaderCoreFrom(*parent);
+  CopyStyleSheetFrom(*parent);
+  CopySectionLinksFrom(*parent);
+  CopyDocInfoStateFrom(*parent);
 }
 
 CFImport::~CFImport() = default;
@@ -86,6 +89,9 @@ void CFImport::ResetState() {
   windowTextColor_ = plat::WindowTextColor();
   ResetFormattingContext();
   ResetReaderCore();
+  ResetStyleSheet();
+  ResetSectionState();
+  ResetDocInfoState();
 }
 
 void CFImport::ReleaseReader() {

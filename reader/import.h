@@ -6,6 +6,7 @@
 #include "common/buffer.h"
 #include "common/global_mem.h"
 #include "common/heap.h"
+#include "common/location.h"
 #include "common/screen_dpi.h"
 #include "platform/types.h"
 #include "reader/doc_info.h"
@@ -15,6 +16,8 @@
 #include "reader/text_block.h"
 #include "reader/token_ids.h"
 #include "reader/pn_level.h"
+#include "reader/section.h"
+#include "reader/style_sheet.h"
 
 class CFImport {
  public:
@@ -146,6 +149,10 @@ class CFImport {
   // ---- Operations of concerns built elsewhere (each in its own file). ----
   void EmitTextBlocks();             // host document writer
   void PackTextBlock(CFTextBlock& block, bool release);
+  // Shapes and fixed-position objects: one z-order over the blocks [first, end) (and, once fixed
+  // objects are read, theirs); the shapes of a packed block become host objects in its record.
+  void PrepareZOrder(CFTextBlock* first, CFTextBlock* end);
+  void ConvertParagraphShapes(CFTextBlock& block);
   uint32_t AppendFixedObjects();     // fixed-position objects
   uint32_t FinishSections();         // host section records: their byte count
   uint8_t* WriteSectionRecords(uint8_t* out);
@@ -162,12 +169,41 @@ class CFImport {
   void SetSectionBreakPosition(int32_t position);  // -1 none; a page-kind break at a position flags the section
   bool SectionHasStories();                        // the current section has a header or footer story
   FVector<CFTextBlock>& StorySlotBlocks();         // the slot a header or footer story fills
+  CFSection& CurrentSection() { return *sectionPtr_; }
+  void SetSectionBreak(uint32_t kind);
+  void InheritPageNumberStart();
+  // A header or footer story: read by a child context from the same bytes, into the slot.
+  void ImportHeaderFooter();
+  void RunSubDocument(CFImport& child);  // also reads shape text
+  void EndHeaderFooter();
+  bool InHeaderFooterStory() const;      // a header or footer story (or shape text in one) is read
+  // A header or footer story keeps only its first block, so the soft block limits do not split it.
+  bool StoryKeepsOneBlock() const { return storyKind_ == kStoryHeaderFooter; }
+  void ResetSectionState();
+  void CopySectionLinksFrom(const CFImport& parent);
+  // The width of the text between the margins, as the tab stops use it (clamped to 32 bits).
+  void SetPageTextWidth(int64_t width);
   // Style sheet, document information.
   void BeginStyleEntry();
   void EndStyleEntry();
   void BuildHostStyles();
+  // Completes the styles that use lists once the list overrides are known; atOverrideTableEnd:
+  // called at the end of the list override table, after which nothing is left to wait for.
+  void ResolveStyleLists(bool atOverrideTableEnd);
+  void NameUnnamedStyle(StyleEntryRec& entry);
+  void LookupBuiltinStyle(const StyleEntryRec& entry, uint8_t* record);
+  // A document string number becomes the number of its copy among the strings the styles use.
+  void UseDocString(uint16_t& number);
+  // The kind and host id that the style map gives an RTF style number.
+  StyleMapEntry LookupStyleMap(int64_t number) const;
+  void ResetStyleSheet();
+  void CopyStyleSheetFrom(const CFImport& parent);
   void CheckGenerator();
   void SetLinkBasePath();
+  // Resolves a link target in place against the document's locations; 0 when it is unusable.
+  uint32_t ResolveLinkPath(FWString& link, uint32_t options);
+  void ResetDocInfoState();
+  void CopyDocInfoStateFrom(const CFImport& parent);
   // Table builder.
   bool TablePrepareCellEnd(uint32_t position, uint32_t flags);
   void TableEndCell(uint32_t first, uint32_t last);
@@ -204,6 +240,8 @@ class CFImport {
   void EndListLevel();
   void EndLfoLevel();
   void LinkListTables(uint32_t destination);  // the end of "listtable" or "listoverridetable"
+  bool HasListOverrides() const;              // the list override table has entries
+  void ForgetLastAppliedList();               // the list id of the last numbered paragraph := 0
   // Pictures, objects, shapes and drawing objects.
   void ReadPicture();
   void InsertPictureAnchor();
@@ -375,12 +413,27 @@ class CFImport {
   FWString linkBase_;
   FWString furtherLinkBase_;
   FWString hlinkBaseText_;       // the document's own "hlinkbase"
+  LocationRec documentLocationRec_{};  // the document location, parsed
+  LocationRec linkBaseRec_{};          // the link base chosen from linkBase_, hlinkBaseText_, furtherLinkBase_
+  bool linkPathsSettled_ = false;
 
   // ---- 14. Sections ----
   int storyKind_;
   int32_t firstPageNumber_;
   int32_t currentHeaderSlot_;     // the header or footer story being read; -1 none
   uint32_t lastMarkPosition_ = 0;  // text position of the last section-break mark in the current block
+  CFSection currentSection_;       // under construction
+  CFSection* sectionPtr_ = nullptr;  // the section being read: the own one, a parent's, or the first committed
+  FVector<CFSection> sections_;    // committed
+  uint32_t sectionCounter_ = 0;    // sections committed so far; marks carry it plus 1
+  uint32_t docPageBorderOptions_ = 0;  // 2 "pgbrdrhead", 4 "pgbrdrfoot"
+  bool pageNumberStartGiven_ = false;  // "pgnstart"; its value is firstPageNumber_
+  bool facingPages_ = false;
+  bool landscape_ = false;
+  int32_t currentColumn_ = 0;      // "colno"
+  uint32_t storyDepth_ = 0;        // 0 the main document; one more for every nested story
+  uint64_t sectionBytes_ = 0;      // of all section records, as FinishSections sized them
+  bool storyOutOfMemory_ = false;  // a story was dropped for lack of memory
 
   // ---- 15. Lists and paragraph numbering ----
   uint32_t listNumberingState_ = 0;  // the numbering flags of the paragraph, applied at its end
@@ -388,6 +441,23 @@ class CFImport {
   // ---- 15. Old-style paragraph numbering (paragraph formatting, lists) ----
   PnLevelRec pnLevel_ = InitPnLevel(0);       // the level under construction
   PnLevelRec pnDefaultLevels_[10] = {};       // default levels 1..9 ("pnseclvl"); entry 0 unused
+
+  // ---- 16. Style sheet ----
+  StyleEntryRec styleEntry_{};             // the entry under construction
+  FVector<StyleEntryRec> styleEntries_;    // until the styles that use lists are complete
+  StyleNumberSet styleNumbers_;            // the numbers the entries have: the first definition wins
+  FWString styleNames_;                    // the entries' names back to back
+  StyleNameSet styleNameSet_;              // while unnamed styles are named: every name taken
+  int32_t highestStyle_ = -1;              // the highest style number seen
+  int32_t defaultParaFontStyle_ = -1;      // the number of "Default Paragraph Font"; -1 none
+  int64_t generatedStyleName_ = 0;         // the number of the next generated name "s..."
+  FVector<StyleMapEntry> styleMap_;        // by number; shared with nested stories by copy
+  bool styleSheetRead_ = false;            // the body's "s", "cs" and "ds" select host ids
+  uint32_t pendingStyleLists_ = 0;         // kStyleUsesList, kStyleOldNumbering of the styles
+  FVector<FWString> styleStrings_;         // the document strings the styles use
+  uint64_t styleStringChars_ = 0;          // their characters, each with its 0
+  FVector<uint8_t> styleBlock_;            // the style records, while list styles may change them
+  uint16_t styleCount_ = 0;
 
   // ---- 17. Document information ----
   CFDocInfo docInfo_;
@@ -435,4 +505,6 @@ class CFImport {
   uint32_t repairMark_;
   uint32_t generatorFlags_ = 0;              // 0x2 the document comes from "altova-stylevision"
   bool ownWriter_ = false;                    // the document was written by this system's writer
+  uint32_t generatorVersion_[4] = {};         // 0 when no generator was recognised
+  bool olderWriterTables_ = false;            // the writer's third version number is below 400
 };

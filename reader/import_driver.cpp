@@ -27,7 +27,8 @@ void CFImport::Import() {
   uint8_t* at = base + outputSize_ + 4;
   at = docInfoInUse_->Write(at);
   if (sectionBytes != 0) {
-    at = WriteSectionRecords(at);
+    StoreU16(at, static_cast<uint16_t>(sections_.size()));
+    at = WriteSectionRecords(at + 2);
   } else {
     StoreU16(at, 0);
     at += 2;

@@ -3,7 +3,11 @@
 #include "reader/lexer.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "common/control_word_ids.h"
 #include "common/control_words.h"
@@ -52,6 +56,73 @@ void UndoPushBack(CFImport& im) {
   if (!im.pushedBack_) return;
   im.readPos_ = im.lastCharStart_;
   im.pushedBack_ = 0;
+}
+
+// Sets of bytes at which a run of plain bytes stops. Every set holds the bytes that GetChar has
+// work to do for (the end, a backslash, a line break), so the bytes before one are characters of
+// their own.
+using ByteSet = std::array<bool, 256>;
+
+constexpr ByteSet MakeStops(bool (*keeps)(uint32_t)) {
+  ByteSet stops{};
+  for (uint32_t b = 0; b < 256; ++b)
+    stops[b] = b == 0 || b == '\\' || b == '\n' || b == '\r' || !keeps(b);
+  return stops;
+}
+constexpr bool IsTextByte(uint32_t b) { return b != '{' && b != '}'; }
+constexpr bool IsWordByte(uint32_t b) {
+  return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || b == '*' || b == '~';
+}
+constexpr bool IsDigitByte(uint32_t b) { return b >= '0' && b <= '9'; }
+constexpr ByteSet kEndsText = MakeStops(IsTextByte);
+constexpr ByteSet kEndsWord = MakeStops(IsWordByte);
+constexpr ByteSet kEndsDigits = MakeStops(IsDigitByte);
+
+// How many of the n bytes at in come before the first that ends plain text; on SSE2 sixteen
+// bytes a step, never reading past the n bytes.
+uint64_t PlainTextLength(const uint8_t* in, uint64_t n) {
+  uint64_t i = 0;
+#if defined(__SSE2__)
+  const __m128i nul = _mm_setzero_si128();
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i open = _mm_set1_epi8('{');
+  const __m128i close = _mm_set1_epi8('}');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  for (; n - i >= 16; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    const __m128i braces = _mm_or_si128(_mm_cmpeq_epi8(v, open), _mm_cmpeq_epi8(v, close));
+    const __m128i breaks = _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr));
+    const __m128i others = _mm_or_si128(_mm_cmpeq_epi8(v, nul), _mm_cmpeq_epi8(v, backslash));
+    const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(braces, breaks), others));
+    if (hits != 0) return i + static_cast<uint64_t>(std::countr_zero(static_cast<unsigned>(hits)));
+  }
+#endif
+  while (i < n && !kEndsText[in[i]]) ++i;
+  return i;
+}
+
+// Copies the plain bytes from the read position, up to the first stop or room bytes, to out, and
+// leaves the lexer as reading them with GetChar one by one would: the per-character path only for
+// the bytes that need it. Nothing is taken while a character is pushed back.
+uint64_t TakePlainBytes(CFImport& im, const ByteSet& stops, uint8_t* out, uint64_t room) {
+  if (im.pushedBack_) return 0;
+  const uint8_t* in = im.inputStart_ + im.readPos_;
+  const uint64_t left = im.inputLength_ - im.readPos_;
+  const uint64_t n = left < room ? left : room;
+  uint64_t i = 0;
+  if (&stops == &kEndsText) {
+    i = PlainTextLength(in, n);
+  } else {
+    while (i < n && !stops[in[i]]) ++i;
+  }
+  if (i == 0) return 0;
+  std::memcpy(out, in, static_cast<size_t>(i));
+  im.readPos_ += i;
+  im.lastCharStart_ = im.readPos_ - 1;
+  im.lastChar_ = in[i - 1];
+  im.lineBreak_ = 0;
+  return i;
 }
 
 bool IsLowerHexDigit(uint8_t b) { return IsDigit(b) || (b >= 'a' && b <= 'f'); }
@@ -193,6 +264,8 @@ void CFImport::ReadControlWord() {
   uint32_t length = 0;
   text[length++] = static_cast<char>(c);
   for (;;) {
+    length += static_cast<uint32_t>(
+        TakePlainBytes(*this, kEndsWord, reinterpret_cast<uint8_t*>(text) + length, kMaxTokenChars - length));
     c = GetChar();
     if (lineBreak_ || !(IsAsciiLetter(c) || c == '*' || c == '~')) break;
     if (length >= kMaxTokenChars) ThrowFilterError(FilterErrorCode::BadStructure);
@@ -220,6 +293,7 @@ void CFImport::ReadParameter() {
     uint64_t count = 0;
     text[count++] = static_cast<uint8_t>(c);
     for (;;) {
+      if (count < kMaxTokenChars) count += TakePlainBytes(*this, kEndsDigits, text + count, kMaxTokenChars - count);
       c = GetChar();
       if (lineBreak_ || !IsDigit(c)) break;
       if (count < kMaxTokenChars) text[count] = static_cast<uint8_t>(c);
@@ -251,6 +325,8 @@ void CFImport::ReadText() {
 
   uint32_t c;
   for (;;) {
+    textLength_ +=
+        static_cast<uint32_t>(TakePlainBytes(*this, kEndsText, text + textLength_, kMaxTokenChars - textLength_));
     c = GetChar();
     if (c == kCharEnd || c == '{' || c == '}' || c == kCharControl || c == kCharParagraphMark) break;
     if (textLength_ == kMaxTokenChars) {

@@ -1,6 +1,8 @@
 // CFTextBlock: reset, clearing, the placeholder of nested blocks and the interning of formats.
 #include "reader/text_block.h"
 
+#include <cstring>
+
 #include "common/error.h"
 
 namespace {
@@ -14,13 +16,62 @@ constexpr uint32_t kReservedSectionBreaks = 5;
 // Format indexes are 16-bit and 1-based.
 constexpr size_t kMaxFormats = 0xFFFF;
 
+// Up to this many formats a block searches its list; beyond, it keeps a hash of the list.
+constexpr size_t kLinearFormats = 8;
+
 template <class Rec>
-uint16_t Intern(FVector<Rec>& list, const Rec& format) {
-  for (size_t i = 0; i < list.size(); ++i) {
-    if (list[i] == format) return static_cast<uint16_t>(i + 1);
+uint64_t HashFormat(const Rec& format) {
+  uint64_t h = 0x9E3779B97F4A7C15ull;
+  size_t at = 0;
+  for (; at + 8 <= Rec::kSize; at += 8) {
+    uint64_t word;
+    std::memcpy(&word, format.bytes + at, 8);
+    h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 29;
   }
+  for (; at < Rec::kSize; ++at) h = (h ^ format.bytes[at]) * 0x100000001B3ull;
+  return h ^ (h >> 32);
+}
+
+// The slot where format is, or the empty slot where it would go.
+template <class Rec>
+size_t FindSlot(const FVector<Rec>& list, const FormatIndex& index, const Rec& format) {
+  const size_t mask = index.slots.size() - 1;
+  for (size_t at = HashFormat(format) & mask;; at = (at + 1) & mask) {
+    const uint16_t entry = index.slots[at];
+    if (entry == 0 || list[entry - 1u] == format) return at;
+  }
+}
+
+// Indexes the whole list again, in slots for twice its size or more.
+template <class Rec>
+void Reindex(const FVector<Rec>& list, FormatIndex& index) {
+  size_t slots = 64;
+  while (slots < 2 * (list.size() + 1)) slots *= 2;
+  index.slots.assign(slots, 0);
+  for (size_t i = 0; i < list.size(); ++i) index.slots[FindSlot(list, index, list[i])] = static_cast<uint16_t>(i + 1);
+  index.indexed = list.size();
+}
+
+// The formats of a list are distinct, so the one equal to format is the answer however it is found.
+template <class Rec>
+uint16_t Intern(FVector<Rec>& list, FormatIndex& index, const Rec& format) {
+  if (list.size() < kLinearFormats) {
+    for (size_t i = 0; i < list.size(); ++i) {
+      if (list[i] == format) return static_cast<uint16_t>(i + 1);
+    }
+    if (list.size() >= kMaxFormats) ThrowFilterError(FilterErrorCode::Internal);
+    list.push_back(format);
+    index.indexed = SIZE_MAX;  // the slots, if any, are out of step: indexed again when needed
+    return static_cast<uint16_t>(list.size());
+  }
+  if (index.indexed != list.size() || 2 * (list.size() + 1) > index.slots.size()) Reindex(list, index);
+  const size_t slot = FindSlot(list, index, format);
+  if (index.slots[slot] != 0) return index.slots[slot];
   if (list.size() >= kMaxFormats) ThrowFilterError(FilterErrorCode::Internal);
   list.push_back(format);
+  index.slots[slot] = static_cast<uint16_t>(list.size());
+  index.indexed = list.size();
   return static_cast<uint16_t>(list.size());
 }
 
@@ -75,6 +126,16 @@ void CFTextBlock::EnsureNestedBlock() {
   placeholder.packedSize_ = kEmptyPackedSize;
 }
 
-uint16_t CFTextBlock::InternCharFormat(const CharFormatRec& format) { return Intern(charFormats_, format); }
+uint16_t CFTextBlock::InternCharFormat(const CharFormatRec& format) {
+  // Most runs take the format of the run before them; the formats are distinct, so finding it there
+  // answers what the search would.
+  if (!runs_.empty()) {
+    const uint16_t last = runs_.back().FormatIndex();
+    if (last >= 1 && last <= charFormats_.size() && charFormats_[last - 1u] == format) return last;
+  }
+  return Intern(charFormats_, charFormatIndex_, format);
+}
 
-uint16_t CFTextBlock::InternParaFormat(const ParaFormatRec& format) { return Intern(paraFormats_, format); }
+uint16_t CFTextBlock::InternParaFormat(const ParaFormatRec& format) {
+  return Intern(paraFormats_, paraFormatIndex_, format);
+}

@@ -99,25 +99,67 @@ struct CFPicture {
   uint16_t nameRef = 0;       // number of its name in the document strings
 };
 
+class CFRecordWriter;
+// Pictures and objects as host items, in the short form (20-byte heads, inline objects) or the
+// frame form (60-byte heads, floating objects): their bytes, whether any of them carries an object
+// value (its HostObjectExtRec), and their records; WritePictureIds fills the zeroed 42-byte
+// HostObjectExtRec of each. Written through a writer that is checked against the sized record.
+uint64_t GetPictureListSize(const CFPicture* first, const CFPicture* end, bool& anyNameNumber, bool frameForm);
+void WritePictureList(CFRecordWriter& out, const CFPicture* first, const CFPicture* end, bool frameForm);
+void WritePictureIds(CFRecordWriter& out, const CFPicture* first, const CFPicture* end);
+
+class CFDocInfo;
+class CFTextBlock;
+
 class CFShape {
  public:
+  static constexpr uint32_t kFlagKept = 0x8;            // not converted (background, ignored name)
+  static constexpr uint32_t kFlagPseudoInline = 0x20;   // "fPseudoInline"
+
   void Init() { *this = CFShape(); }
-  // True when a finished shape-text story of textLength characters is not used as the shape's text.
+  // True when a finished shape-text story is not used as the shape's text; textLength is the
+  // finished block's text length, its final 0 included.
   bool IgnoresEmptyText(uint32_t textLength) const;
+  // The bytes that converting this text box adds to its paragraph's packed block; its story is
+  // among nested. Says whether they need a 0x40 part (a floating frame) or an object value.
+  uint64_t GetTextBoxRecordSize(const FVector<CFTextBlock>& nested, bool& needsFrameCount, bool& needsObjectExt) const;
+  // The size of the text box's document-information record.
+  uint64_t GetDocInfoSize() const;
 
   uint32_t kind = 0;            // 0 a text box
+  uint32_t level = 0;           // nesting level: 1 at the top level
+  uint32_t flags = 0;
+  const CFDocInfo* docInfo = nullptr;  // the document information its text refers to
   uint32_t shapeType = 0;
   uint16_t nameRef = 0;         // number of its name in the document strings
   uint32_t textBlockCount = 0;  // its text blocks among the parent block's nested blocks
   uint32_t firstTextBlock = 0;  // 1-based position of the first of them
 };
 
+// One cell of a host table: its text range, left edge, width, cell format and merge flags.
+struct TableCellRec {
+  uint8_t bytes[18] = {};
+};
+
+// A host table: u16 rows, u16 columns and 8 more bytes, then rows x columns cells.
 struct HostTableRec {
   uint8_t head[12] = {};
+  FVector<TableCellRec> cells;
+
+  uint16_t Rows() const { return LoadU16(head + 0); }
+  uint16_t Columns() const { return LoadU16(head + 2); }
 };
 
 struct CellFormatRec {
   uint8_t bytes[80] = {};
+};
+
+// A hash of a block's format list, so that interning a format costs the same however many formats
+// the block holds. Formats join the list through CFTextBlock's intern calls only; a list that has
+// shrunk since (a format dropped as unused) is indexed again on the next call.
+struct FormatIndex {
+  FVector<uint16_t> slots;  // the 1-based format index, 0 for an empty slot; a power of two long
+  size_t indexed = 0;       // the formats the slots know
 };
 
 class CFTextBlock {
@@ -155,6 +197,10 @@ class CFTextBlock {
 
   // Sizing for the packed form; true when floating objects will be added later.
   bool ComputePackedSize();
+  // Bytes of the block's names as packed (without their u16 count).
+  uint64_t GetNameListSize() const;
+  // Every table as a HostTableRec: its head, then its cells.
+  void WriteTableRecords(CFRecordWriter& out) const;
 
   uint32_t TextLength() const { return static_cast<uint32_t>(text_.size()); }
   uint16_t HeaderCount(Count which) const { return LoadU16(header_ + 4 + 2 * which); }
@@ -190,4 +236,6 @@ class CFTextBlock {
   uint32_t packedSize_ = 0;
   uint32_t recordSize_ = 0;
   uint8_t emptyMark_ = 0;                 // packed as EmptyPackedBlock
+  FormatIndex charFormatIndex_;           // of charFormats_, for blocks with many formats
+  FormatIndex paraFormatIndex_;           // of paraFormats_
 };

@@ -34,7 +34,20 @@ void CFImport::StartTextBlock() {
     list = &parent_->CurrentBlock().nestedBlocks_;
   }
   if (list != nullptr) {
-    list->emplace_back().Reset(true);
+    list->emplace_back();
+    if (list->size() >= 2) {
+      // The block just finished keeps an exact copy of its text and hands its room for a full block
+      // on: finished blocks wait for packing at their real size, and the room is not taken (and
+      // zero-filled) again for every block.
+      CFTextBlock& finished = (*list)[list->size() - 2];
+      if (finished.text_.capacity() >= CFTextBlock::kReservedChars) {
+        FWString exact(finished.text_);
+        list->back().text_.swap(finished.text_);
+        finished.text_.swap(exact);
+        list->back().text_.clear();
+      }
+    }
+    list->back().Reset(true);
     blockList_ = list;
     blockIndex_ = list->size() - 1;
   }
@@ -189,7 +202,7 @@ void CFImport::FinishTextBlock() {
   } else if (parentKind_ == kCwShptxt) {
     if (!readingShape_ || currentShape_ == nullptr) ThrowFilterError(FilterErrorCode::Internal);
     CFShape& shape = *currentShape_;
-    if (shape.kind == 0 && !shape.IgnoresEmptyText(n)) {
+    if (shape.kind == 0 && !shape.IgnoresEmptyText(block.TextLength())) {
       block.SetHeaderFlags(static_cast<uint16_t>(block.HeaderFlags() & ~kBlockSectionBreaks));
       block.ComputePackedSize();
       if (shape.textBlockCount++ == 0) shape.firstTextBlock = static_cast<uint32_t>(blockList_->size());

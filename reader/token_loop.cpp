@@ -325,9 +325,10 @@ bool CFImport::RouteToken() {
     AppendBodyText();
     CloseRun();
     if (splitPending_ == 2) {
-      // The rest of a run longer than a token goes into a new block.
+      // The rest of a run longer than a token goes into a new block (a story that keeps only its
+      // first block takes it into the same one).
       if (curState_.InTable()) ThrowFilterError(FilterErrorCode::Internal);
-      return true;
+      if (!StoryKeepsOneBlock()) return true;
     }
     goto after_token;
   }
@@ -346,7 +347,9 @@ after_token:
   if (tokenId_ == kCwU && tokenSubId_ != 1) skipCounter_ = curState_.unicodeSkip;
   {
     const uint32_t length = GetBlockTextPos();
-    if (length >= kBlockSplitChars) {
+    if (StoryKeepsOneBlock()) {
+      // Only the story's first block is written: it grows up to the hard limit instead.
+    } else if (length >= kBlockSplitChars) {
       if (((tokenId_ == kCwPar || tokenId_ == kCwSect) && !curState_.InTable()) || tokenId_ == kCwRow) return true;
     } else if (tokenId_ == kCwTrowd && currentHeaderSlot_ < 0 && TableDepth() <= 1 && !TableRowUnderWay() &&
                length >= kRowSplitChars && !TableHasPendingVerticalMerge()) {

@@ -386,7 +386,7 @@ TEST_F(DocInfoWriter, DocumentFormatting) {
   Exported plain = ExportText(Document(Info{}));
   ASSERT_EQ(plain.result, 0);
   EXPECT_NE(plain.rtf.find("\r\n\\paperw12240\\paperh15840\\margl1800\\margt1440\\margr1800\\margb1440\\deftab1134"
-                           "\\widowctrl\\lytexcttp\\formshade\\sectd}"),
+                           "\\widowctrl\\lytexcttp\\formshade\\sectd\r\n"),
             std::string::npos)
       << plain.rtf;
 

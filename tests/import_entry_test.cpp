@@ -93,8 +93,11 @@ TEST_F(ImportEntry, Signature) {
 TEST_F(ImportEntry, TheEmptyDocumentIsAHeaderAndItsTrailer) {
   ImportCall call = ImportFromBlock("{\\rtf1}");
   ASSERT_EQ(call.result, 0);
-  // Header, reserved u32, the document information's length and record, no sections.
-  EXPECT_EQ(call.outputSize, 14u + 4 + 4 + 48 + 2);
+  // Header, one empty body block (count word, final 0, block header, one run, one format with its
+  // second part, one paragraph run and format, the code-page record, one section mark behind its
+  // count), reserved u32, the document information's length and record, the section count and one
+  // section record (header, columns, page border).
+  EXPECT_EQ(call.outputSize, 14u + (4 + 2 + 22 + 20 + 130 + 6 + 62 + 20 + 2 + 22) + 4 + 4 + 48 + 2 + (50 + 28 + 44));
 }
 
 TEST_F(ImportEntry, NoSourceAndNoInOutRecord) {

@@ -115,19 +115,25 @@ TEST(TextBlock, TheLastSectionMarkClosesTheBlock) {
              std::to_string(m.End());
     return out;
   };
+  // The marks placed earlier in the block, where the last of them ended and the sections
+  // committed before; finishing the block adds its own last mark from there.
   struct Case {
     std::vector<SectionBreakRec> marks;
+    uint32_t lastMark;
+    uint32_t sections;
     int32_t error;
     const char* expected;
   } cases[] = {
-      {{mark(1, 1, 2)}, 0, "1:1-4"},
-      {{mark(1, 1, 2), mark(2, 3, 3)}, 0, "1:1-2 2:3-4"},
-      {{mark(1, 1, 3), mark(2, 9, 9)}, 0, "1:1-3 2:4-4"},
-      {{mark(1, 4, 4), mark(2, 9, 9)}, 9, ""},
+      {{}, 0, 0, 0, "1:1-4"},
+      {{mark(1, 1, 2)}, 2, 1, 0, "1:1-2 2:3-4"},
+      {{mark(1, 1, 3)}, 8, 1, 0, "1:1-3 2:4-4"},
+      {{mark(1, 4, 4)}, 8, 1, 9, ""},
   };
   for (const Case& c : cases) {
     ReaderRun run(R"({\rtf1 abc})");
     run.im().CurrentBlock().sectionBreaks_.assign(c.marks.begin(), c.marks.end());
+    run.im().lastMarkPosition_ = c.lastMark;
+    run.im().sectionCounter_ = c.sections;
     run.im().blockFlags_ |= kBlockSectionBreaks;
     EXPECT_EQ(run.Parse(), c.error) << c.expected;
     if (c.error == 0) {

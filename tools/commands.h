@@ -7,6 +7,7 @@ int RunImportCommand(const std::vector<std::string>& args);
 int RunInfoCommand(const std::vector<std::string>& args);
 int RunExportCommand(const std::vector<std::string>& args);
 int RunRoundtripCommand(const std::vector<std::string>& args);
+int RunDumpCommand(const std::vector<std::string>& args);
 
 // Reads a whole file; false with a message on stderr when it cannot.
 bool ReadWholeFile(const std::string& path, std::string& bytes);

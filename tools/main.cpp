@@ -15,6 +15,7 @@ void Usage() {
                "                  [--options] [--options-version N] [--option-bits HEX] [--title]\n"
                "  rtffilter export IN.hdoc [-o OUT.rtf] [--memory|--file]\n"
                "  rtffilter roundtrip IN.rtf [-o OUT.rtf]\n"
+               "  rtffilter dump IN.hdoc|IN.rtf [--json]\n"
                "  rtffilter info\n");
 }
 
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
   if (command == "import") return RunImportCommand(args);
   if (command == "export") return RunExportCommand(args);
   if (command == "roundtrip") return RunRoundtripCommand(args);
+  if (command == "dump") return RunDumpCommand(args);
   if (command == "info") return RunInfoCommand(args);
   Usage();
   return 64;

@@ -9,8 +9,13 @@
 #include "common/host_format.h"
 #include "common/location.h"
 #include "platform/types.h"
+#include "reader/char_format.h"
+#include "reader/text_block.h"
 #include "writer/export_flags.h"
+#include "writer/export_objects.h"
 #include "writer/export_records.h"
+#include "writer/export_sections.h"
+#include "writer/format_records.h"
 #include "writer/output.h"
 
 class CFExport {
@@ -60,18 +65,133 @@ class CFExport {
   void WriteInfo();
   void WriteDocFormat();
 
-  // ---- Operations of concerns built elsewhere (each in its own file). ----
-  void BuildSectionTable();  // section table
+  // The section table and the section map (section_table.cpp). FindSection reports the section
+  // whose stretch covers a body position and returns the first position of the next stretch that
+  // begins after it (0 when none does).
+  void BuildSectionTable();
   void BuildSectionMap();
-  void CollectShapes();      // positioned objects
-  void PrepareStyles();      // style sheet
-  void WriteHeader();        // RTF header and font table
-  void WriteColorTable();    // colour table
+  uint32_t FindSection(uint32_t position, uint32_t& section) const;
+  // The section record of a 1-based section number; null when the table has none.
+  ExportSectionRec* SectionRecord(uint32_t section);
+
+  // Section formatting (section_writer.cpp): the section that covers body position + 1 starts; its
+  // formatting is written and its captured headers and footers are replayed.
+  void StartSection(uint32_t bodyPosition, bool first);
+  void WriteSectionFormat(bool first);
+
+  // Header and footer capture (header_footer_writer.cpp): while it runs, every flush goes to the
+  // capture buffer; each section's captured groups are stored once and replayed at its start.
+  void BeginCapture();
+  void StoreCapture(uint16_t section);
+  void EndCapture(uint16_t section);
+  void WriteSectionCaptures(uint32_t section);
+
+  // The style sheet (style_sheet_writer.cpp): RTF numbers and tab stops of the styles, their fonts
+  // and colours for the tables, the "stylesheet" group, and the styles text frames bring along.
+  void PrepareStyles();
+  void AddStyleFonts();
+  void AddStyleColors();
   void WriteStylesheet();
+  // 1-based index of a style whose record equals the given one, or 0.
+  uint32_t FindStyleEntry(const uint8_t* record) const;
+  // Appends a copy of the record under a name no style has yet.
+  void AddStyleUnique(const uint8_t* record);
+  // Merges the style sheet of a text frame (its document information header and T) into the style
+  // table; fills the frame's number of styles and its map (frame style number -> style index).
+  void MapFrameStyles(const uint8_t* frameInfo, uint64_t frameInfoSize, uint32_t& styleCount,
+                      FVector<uint32_t>& styleMap);
+  // The number of styles that came from the document (the rest were added from text frames).
+  uint32_t DocumentStyleCount() const { return styleCount_ - addedStyleCount_; }
+
+  // The RTF header with the font table (header_writer.cpp, font_table_writer.cpp) and the colour
+  // table (color_table_writer.cpp). A font's "f" number and a colour's "cf" number are their
+  // positions in the tables.
+  void WriteHeader();
+  void WriteColorTable();
+  // The font's position, adding it unless an entry equal in every field exists; sets its code page.
+  int32_t AddFont(ExportFontRec font);
+  // The first font with the format's pitch and family and charset and its face (letter case aside);
+  // -1 when there is none. codePage (may be null) receives that font's code page.
+  int32_t FindFont(const CharFormatRec& format, uint32_t* codePage) const;
+  // Collects the fonts of the styles and of every stream, with the default and "Symbol" fonts.
+  void CollectFonts();
+  // A face in the font table, as code-page text.
+  void WriteFontFace(const ExportFontRec& font);
+  // Character format index of the block open in the stream: bytes 0..17 of the format and its UTF-16
+  // face (from the block's face part, else converted from the 8-bit face); the rest zero.
+  void LoadFormatFont(uint32_t index, CharFormatRec& format) const;
+  // Collects the colours of the styles, the page borders and every stream.
+  void CollectColors();
+  void AddColor(uint32_t color);
+  // 0 for a marker colour or one not in the table, else its position.
+  int32_t GetColorIndex(uint32_t color) const;
+  // The four marker values: not set, no colour, no page background or fill, automatic.
+  static bool IsAutoColor(uint32_t color);
+
+  // Paragraph and character formatting (para_format_writer.cpp, char_format_writer.cpp): paragraph
+  // run n and character run n (0-based) of the block open in the stream into the writer's state, and
+  // the state written as RTF.
+  void LoadParaFormat(uint32_t n);
+  void WriteParaFormat();
+  // Resets the paragraph state to the default (single spacing, single-line border bits, the default
+  // tab stops, not numbered) and writes it.
+  void WriteDefaultParaFormat();
+  void ResetParaState();
+  void LoadCharFormat(uint32_t n);
+  void WriteCharFormat();
+  // The style a host style id of a run or paragraph run stands for; null for none.
+  const ExportStyleRec* HostStyle(uint32_t hostId) const;
+  void WriteParaBorders();
+  void WriteTabStops();
+  // Where a right-edge tab stop goes: the right edge of the text of the current cell, text frame or
+  // section, less the right indent; 0 or less for none.
+  int32_t RightTextEdge() const;
+
+  // The stream walk (stream_walk.cpp). Opens the next text stream in the stream view: the blocks of
+  // every text frame, then the headers and footers of every section (slots 1 to 6), then the body
+  // blocks. A full walk starts with block counter 0, slot 1 and section 1, and ends after the body
+  // block whose counter equals the number of body blocks. flags 2 asks for the block names.
+  void NextStream(uint32_t* blockCounter, uint32_t* slot, uint32_t* section, uint32_t flags);
+  // Prepares a full walk: the text frames are walked first. A walk of the body alone starts after
+  // BeginBodyWalk with block counter 0, slot 0 and section 0.
+  void BeginStreamWalk();
+  void BeginBodyWalk();
+  uint32_t BodyBlockCount() const;
+  // The first object anchored in the block open in the stream becomes the current one; its position,
+  // 0 when there is none. The next one of the same block; 0 when there is none.
+  uint32_t FirstAnchoredObject();
+  uint32_t NextAnchoredObject();
+
+  // The body (body_writer.cpp): every stream, paragraph by paragraph and run by run.
+  void WriteBody();
+  // Ends the paragraph being written at position, where a table starts; the rest of it is written as
+  // a paragraph of its own. A line break just before that position is not written.
+  void CutParagraphAt(uint32_t position);
+
+  // ---- Operations of concerns built elsewhere (each in its own file). ----
+  void CollectShapes();      // positioned objects
+  void AddStyleList(uint32_t style);  // lists: a numbered paragraph style (1-based index)
   void PrepareLists();       // list tables
-  void WriteBody();          // body streams
   void WriteFixedObjects(uint32_t first, uint32_t count);  // fixed-position objects
   void WriteBackground();    // page background shape
+  // Hooks of the body walk into concerns built elsewhere: tables (the model of a block, entering a
+  // table where its first cell starts, the end of a cell in place of "par", the text width of the
+  // current cell), lists (a numbered paragraph's number text and list reference), fields (the field
+  // of the runs that carry its id; WriteFieldEnd leaves no field open), pictures (mode 0: the
+  // index-th inline object of the block) and shapes (the current anchored object; the capture of a
+  // text frame's text).
+  void PrepareTables();
+  void EnterNextTable();
+  void EndCell();
+  int32_t CurrentCellTextWidth() const;
+  void WriteListText();
+  void WriteListRef();
+  void WriteFieldStart();
+  void WriteFieldEnd();
+  void WritePicture(uint32_t mode, const uint8_t* positionRecord, const uint8_t* pictureData, uint32_t index);
+  void WriteShape();
+  void BeginShapeTextCapture();
+  void EndShapeTextCapture();
 
   // ---- 1. Input block and call arguments ----
   CFGlobalMem input_;  // the host document; locked while the export runs, never freed
@@ -136,4 +256,92 @@ class CFExport {
   // ---- 11. Fixed-position objects of the main text ----
   uint32_t mainFixedObjectFirst_ = 0;
   uint32_t mainFixedObjectCount_ = 0;
+
+  // ---- 12. Section table, section map and header and footer capture ----
+  FVector<ExportSectionRec> sectionTable_;
+  // The section whose formatting is written: the first one until the body starts another.
+  ExportSectionRec* currentSection_ = nullptr;
+  FVector<SectionMapRec> sectionMap_;
+  // The body position at which the next section starts (set by StartSection for the body writer).
+  uint32_t nextSectionBoundary_ = 0;
+  // The body carried no section marks: it is all section 1.
+  bool bodyWithoutMarks_ = false;
+  FVector<CapturedBlockRec> capturedBlocks_;
+  uint32_t savedPendingSpace_ = 0;  // whether a blank was pending when the capture began
+  // The fixed-position objects of headers and footers; they come first in the fixed-object list.
+  FVector<SectionObjectRec> sectionObjects_;
+
+  // ---- 13. Style sheet ----
+  // The 1-based index of the style that has each fixed RTF number: 0 "Normal", 1..9 the headings,
+  // 10 "Default Paragraph Font"; 0 = none.
+  static constexpr uint32_t kBuiltinStyleSlots = 11;
+  uint32_t builtinStyleSlots_[kBuiltinStyleSlots] = {};
+  uint32_t addedStyleCount_ = 0;  // styles added from text frames, after the document's own
+  CFBuffer addedStyles_;          // their HostStyleRec, back to back
+
+  // ---- 14. Font and colour tables ----
+  FVector<ExportFontRec> fonts_;
+  uint32_t symbolFontPlusOne_ = 0;  // the number of the "Symbol" font + 1 (list bullets)
+  FVector<uint32_t> colors_;        // 0x00BBGGRR; entry 0 is the automatic colour
+
+  // ---- 15. Character state ----
+  TextRunRec run_ = {};      // the current run; its style id is the character style's RTF number
+  TextRunRec lastRun_ = {};  // the last run whose characters were written
+  CharFormatRec charFormat_ = {};  // bytes 0..17 and the UTF-16 face of the run's format
+  uint32_t loadedCharFormat_ = 0;  // the format index loaded last
+  int32_t fontIndex_ = -1;         // the run's font in the font table; -1 none
+  uint32_t fontSize_ = 0;          // half-points
+  uint32_t propertyMask_ = 0x1FF;  // the character properties that are written
+
+  // ---- 16. Paragraph state ----
+  uint32_t paraRunFormat_ = 0;  // the current paragraph run: its format index, first and last position
+  uint32_t paraStart_ = 0;
+  uint32_t paraEnd_ = 0;  // moved back when the paragraph is cut where a table starts
+  uint8_t paraRunStyle_[kParaRunStylePartSize] = {};
+  ExportParaState para_ = ExportParaState::Initial();
+  ExportParaState prevPara_ = ExportParaState::Initial();
+  // One list reference per numbered paragraph, in the order the walk meets them (filled by the lists).
+  FVector<ListRefRec> listRefs_;
+  uint32_t listRefRead_ = 0;
+
+  // ---- 17. Stream walk ----
+  uint32_t walkSection_ = 1;   // the section whose headers and footers are walked; 0 in the body
+  uint32_t textFrameCount_ = 0;  // counted when the objects are collected
+  uint32_t framesToWalk_ = 0;
+  uint32_t currentFrame_ = 0;  // index + 1 of the text frame walked; 0 none
+  uint32_t frameBlock_ = 0;    // 0 for a frame's first block
+  bool frameLastBlock_ = false;
+  uint32_t currentObject_ = 0;  // index + 1 of the current anchored object; 0 none
+  const uint8_t* nextBodyBlock_ = nullptr;  // the body block after the one the walk opened last
+  // Header and footer objects first, then the body's, each in collection order.
+  FVector<CFExpObject> anchoredObjects_;
+
+  // ---- 18. Body walk ----
+  uint32_t paraIndex_ = 0;  // the next paragraph run to load
+  uint32_t runIndex_ = 0;   // the next character run to load
+  uint32_t curPos_ = 0;     // 1-based position of the next character of the block
+  uint32_t runEnd_ = 0;     // the first position after the current run; 0 when the runs are used up
+  uint32_t nextObjectPos_ = 0;       // of the next anchored object of the block; 0 none
+  uint32_t suppressedLineBreak_ = 0;  // the position after a line break that is not written; 0 none
+  bool fontPairWritten_ = false;      // "loch" and "hich" under the current character format
+  uint32_t bodyPosition_ = 0;  // characters taken from body blocks, and one more per block
+  uint32_t pictureCounter_ = 0;  // inline objects of the block written so far
+  // Steps of the body writer.
+  void WriteStream(bool header, bool frame, bool lastBody, bool firstBodyBlock, bool& firstSection);
+  void WriteParagraph(bool body, bool formatsEmptyStart, bool lastOfDocument, bool& firstSection,
+                      uint32_t& previousDepth);
+  void WriteParagraphText(bool body, bool formatsEmptyStart);
+  void StartSectionAtParagraph(bool firstSection, uint32_t previousDepth);
+  void WriteAnchoredObjectsAt(uint32_t position);
+  void WriteAnchoredObjectsUpTo(uint32_t position);
+  // Whether the run after the current one carries another field than the open one.
+  bool NextRunLeavesField() const;
+
+  // ---- 19. State of the hooks the body writer calls ----
+  uint32_t tableDepth_ = 0;      // 0 outside tables
+  uint32_t nextTableStart_ = 0;  // the first position of the next table to enter; 0 none
+  uint32_t cellEnd_ = 0;         // the end of the current cell's text range
+  uint16_t openFieldId_ = 0;     // the field of the runs being written; 0 none
+  uint32_t openFieldKind_ = 0;
+  uint8_t openFieldFlags_ = 0;
 };

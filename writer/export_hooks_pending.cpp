@@ -3,23 +3,41 @@
 #include "common/control_word_ids.h"
 #include "writer/export.h"
 
-void CFExport::BuildSectionTable() {}
-void CFExport::BuildSectionMap() {}
 void CFExport::CollectShapes() {}
-void CFExport::PrepareStyles() {}
 
-// Until the font table is written, the header is its opening words alone: they open the group that
-// the driver closes, which is what makes the output RTF at all.
-void CFExport::WriteHeader() {
-  out_.PutGroupKeywordUInt(kCwRtf, 1);
-  out_.PutKeyword(kCwAnsi);
-  out_.PutKeywordInt(kCwAnsicpg, static_cast<int32_t>(documentCodePage_));
-  out_.PutKeywordUInt(kCwUc, 1);
-}
-
-void CFExport::WriteColorTable() {}
-void CFExport::WriteStylesheet() {}
 void CFExport::PrepareLists() {}
-void CFExport::WriteBody() {}
+void CFExport::AddStyleList(uint32_t) {}
 void CFExport::WriteFixedObjects(uint32_t, uint32_t) {}
 void CFExport::WriteBackground() {}
+
+// Tables: no block has a table model yet, so no table is ever entered and no cell ends. A table
+// start that is set all the same still cuts its paragraph, as the table writer will, and is then
+// taken as entered.
+void CFExport::PrepareTables() {}
+void CFExport::EnterNextTable() {
+  if (nextTableStart_ > curPos_) {
+    CutParagraphAt(nextTableStart_);
+  } else {
+    nextTableStart_ = 0;
+  }
+}
+void CFExport::EndCell() {}
+int32_t CFExport::CurrentCellTextWidth() const { return 0; }
+
+// Lists: no paragraph carries a list reference yet.
+void CFExport::WriteListText() {}
+void CFExport::WriteListRef() {}
+
+// Fields: the runs of a field are written as plain text; the field ends at once.
+void CFExport::WriteFieldStart() {}
+void CFExport::WriteFieldEnd() {
+  openFieldId_ = 0;
+  openFieldKind_ = 0;
+  openFieldFlags_ = 0;
+}
+
+// Pictures and shapes: nothing is written for them yet.
+void CFExport::WritePicture(uint32_t, const uint8_t*, const uint8_t*, uint32_t) {}
+void CFExport::WriteShape() {}
+void CFExport::BeginShapeTextCapture() {}
+void CFExport::EndShapeTextCapture() {}

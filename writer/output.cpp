@@ -1,6 +1,7 @@
 // The staging buffer, the pending blank, control words, text and bytes of the output layer.
 #include "writer/output.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +24,55 @@ const char kHexDigits[] = "0123456789abcdef";
 
 bool WithdrawsSpace(char first) {
   return first == '\\' || first == '{' || first == '}' || first == ';' || first == '\r' || first == '\n';
+}
+
+// The decimal digits of a number, as "%u" and "%d" write them, at the end of a buffer of 12.
+const char* UnsignedDigits(uint32_t value, char (&buffer)[12]) {
+  char* at = buffer + sizeof buffer - 1;
+  *at = 0;
+  do {
+    *--at = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  return at;
+}
+
+const char* SignedDigits(int32_t value, char (&buffer)[12]) {
+  if (value >= 0) return UnsignedDigits(static_cast<uint32_t>(value), buffer);
+  char* at = const_cast<char*>(UnsignedDigits(0u - static_cast<uint32_t>(value), buffer));
+  *--at = '-';
+  return at;
+}
+
+// Whether the code page gives each unit from 1 to 0x7F the byte of the same value and reads that
+// byte back as the unit, as PutWChar asks the platform for every unit: asked once for each code
+// page and remembered for the process (the answer is the platform's, the same for every call).
+bool AsciiIsItself(uint32_t codePage) {
+  constexpr size_t kRemembered = 16;
+  static std::atomic<uint64_t> remembered[kRemembered];  // code page + 1 in the low half, answer bit 32
+  for (const std::atomic<uint64_t>& entry : remembered) {
+    const uint64_t e = entry.load(std::memory_order_acquire);
+    if (e == 0) break;
+    if (static_cast<uint32_t>(e) == codePage + 1) return (e >> 32) != 0;
+  }
+  bool itself = true;
+  for (char16_t c = 1; c < 0x80 && itself; ++c) {
+    char bytes[4] = {};
+    bool usedDefault = false;
+    const int32_t count =
+        plat::WideCharToMultiByte(codePage, kToCodePageFlags, &c, 1, bytes, sizeof bytes, nullptr, &usedDefault);
+    char16_t back[4] = {};
+    itself = count == 1 && !usedDefault && static_cast<uint8_t>(bytes[0]) == c &&
+             plat::MultiByteToWideChar(codePage, bytes, 1, back, 4) == 1 && back[0] == c;
+  }
+  const uint64_t entry = (uint64_t(itself) << 32) | (uint64_t(codePage) + 1);
+  for (std::atomic<uint64_t>& slot : remembered) {
+    uint64_t expected = 0;
+    if (slot.compare_exchange_strong(expected, entry, std::memory_order_acq_rel) ||
+        static_cast<uint32_t>(expected) == codePage + 1)
+      break;
+  }
+  return itself;
 }
 
 }  // namespace
@@ -126,41 +176,47 @@ const char* CFOutput::Word(int32_t id) {
   return ControlWordTable[id];
 }
 
-void CFOutput::PutKeyword(int32_t id) {
-  PutFormat("\\%s ", Word(id));
+void CFOutput::PutWordUnit(const char* prefix, int32_t id, const char* number) {
+  // What "prefix, word, number, blank" formats to, put together without the formatter: a control
+  // word is written for nearly every format change.
+  char unit[kUnitRoom + 32];
+  uint32_t n = 0;
+  for (const char* p = prefix; *p != 0; ++p) unit[n++] = *p;
+  const char* word = Word(id);
+  const size_t length = std::strlen(word);
+  if (length > kUnitRoom) {
+    PutFormat("%s%s%s ", prefix, word, number);
+  } else {
+    std::memcpy(unit + n, word, length);
+    n += static_cast<uint32_t>(length);
+    for (const char* p = number; *p != 0; ++p) unit[n++] = *p;
+    unit[n++] = ' ';
+    PutPrepared(unit, n);
+  }
   pendingSpace_ = 1;
   CheckThreshold();
 }
 
+void CFOutput::PutKeyword(int32_t id) { PutWordUnit("\\", id, ""); }
+
 void CFOutput::PutKeywordUInt(int32_t id, uint32_t value) {
-  PutFormat("\\%s%u ", Word(id), value);
-  pendingSpace_ = 1;
-  CheckThreshold();
+  char digits[12];
+  PutWordUnit("\\", id, UnsignedDigits(value, digits));
 }
 
 void CFOutput::PutKeywordInt(int32_t id, int32_t value) {
-  PutFormat("\\%s%d ", Word(id), value);
-  pendingSpace_ = 1;
-  CheckThreshold();
+  char digits[12];
+  PutWordUnit("\\", id, SignedDigits(value, digits));
 }
 
-void CFOutput::PutGroupKeyword(int32_t id) {
-  PutFormat("{\\%s ", Word(id));
-  pendingSpace_ = 1;
-  CheckThreshold();
-}
+void CFOutput::PutGroupKeyword(int32_t id) { PutWordUnit("{\\", id, ""); }
 
 void CFOutput::PutGroupKeywordUInt(int32_t id, uint32_t value) {
-  PutFormat("{\\%s%u ", Word(id), value);
-  pendingSpace_ = 1;
-  CheckThreshold();
+  char digits[12];
+  PutWordUnit("{\\", id, UnsignedDigits(value, digits));
 }
 
-void CFOutput::PutIgnorableGroup(int32_t id) {
-  PutFormat("{\\*\\%s ", Word(id));
-  pendingSpace_ = 1;
-  CheckThreshold();
-}
+void CFOutput::PutIgnorableGroup(int32_t id) { PutWordUnit("{\\*\\", id, ""); }
 
 void CFOutput::PutLiteral(const char* text) {
   if (text == nullptr || *text == 0) return;
@@ -189,6 +245,13 @@ void CFOutput::PutSymbol(int32_t id) {
 }
 
 void CFOutput::PutChar(uint8_t c) {
+  if (c >= 32 && c < 128 && c != '\\' && c != '{' && c != '}' && !(flags_ & kFlagEscapeAscii)) {
+    // Printable ASCII but the three special to RTF stands for itself in every mode.
+    KeepSpace();
+    MakeRoom(1);
+    *write_++ = c;
+    return;
+  }
   ByteEscape e = EscapeByte(c, flags_);
   switch (e.kind) {
     case ByteEscapeKind::Drop:
@@ -238,6 +301,11 @@ void CFOutput::PutWChar(char16_t c) {
     return;
   }
 
+  if (c != 0 && c < 0x80 && AsciiIsItself(codePage_)) {
+    // What the conversion below comes to for such a unit: the byte itself, as text.
+    PutChar(static_cast<uint8_t>(c));
+    return;
+  }
   char bytes[4] = {};
   bool usedDefault = false;
   int32_t count = plat::WideCharToMultiByte(codePage_, kToCodePageFlags, &c, 1, bytes, sizeof bytes, nullptr,

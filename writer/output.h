@@ -146,6 +146,8 @@ class CFOutput {
   void MakeRoom(uint32_t n);
   // Writes n prepared bytes; a pending blank is withdrawn or kept by the first of them.
   void PutPrepared(const char* bytes, uint32_t n);
+  // Writes prefix, the control word id, number and the blank that stays pending.
+  void PutWordUnit(const char* prefix, int32_t id, const char* number);
   // Copies n bytes as they are, flushing as the staging buffer fills (no pending blank may be open).
   void CopyIn(const uint8_t* data, uint32_t n);
   void PutHexEscape(uint8_t c);

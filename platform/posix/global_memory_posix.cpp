@@ -7,6 +7,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/fault_injection.h"
 #include "platform/global_memory.h"
 
 namespace plat {
@@ -37,7 +38,7 @@ Block* Find(Registry& r, GlobalHandle handle) {
 }
 
 unsigned char* AllocBytes(uint64_t size, bool zero) {
-  if (size > (uint64_t(1) << 40)) return nullptr;
+  if (size > (uint64_t(1) << 40) || !AllocationAllowed(size)) return nullptr;
   size_t n = size == 0 ? 1 : static_cast<size_t>(size);
   return static_cast<unsigned char*>(zero ? std::calloc(1, n) : std::malloc(n));
 }

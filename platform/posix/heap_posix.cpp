@@ -1,6 +1,7 @@
 // The private heap on POSIX: the C allocator, with the heap handle as a token of its existence.
 #include <cstdlib>
 
+#include "platform/fault_injection.h"
 #include "platform/heap.h"
 
 namespace plat {
@@ -15,6 +16,7 @@ void HeapDestroyPrivate(HeapHandle) {}
 void* HeapAllocate(HeapHandle heap, uint32_t flags, size_t size) {
   if (heap == nullptr) return nullptr;
   if (size == 0) size = 1;
+  if (!AllocationAllowed(size)) return nullptr;
   return (flags & kHeapZeroMemory) ? std::calloc(1, size) : std::malloc(size);
 }
 

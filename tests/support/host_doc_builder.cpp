@@ -75,6 +75,18 @@ BlockBuilder& BlockBuilder::ParaFormat(ParaFormatFields format) {
   paraFormats_.push_back(format);
   return *this;
 }
+BlockBuilder& BlockBuilder::ParaBorders(size_t format, uint16_t bits, uint16_t width, uint16_t spacing) {
+  ParaExtras& x = paraExtras_[format];
+  x.borderBits = bits;
+  x.borderWidth = width;
+  x.borderSpacing = spacing;
+  return *this;
+}
+BlockBuilder& BlockBuilder::ParaTabs(size_t format, std::vector<std::pair<uint8_t, uint16_t>> tabs) {
+  if (tabs.size() > 14) throw std::invalid_argument("a paragraph format holds 14 tab stops");
+  paraExtras_[format].tabs = std::move(tabs);
+  return *this;
+}
 BlockBuilder& BlockBuilder::Object(std::vector<uint8_t> data) {
   objects_.push_back(std::move(data));
   return *this;
@@ -87,8 +99,10 @@ BlockBuilder& BlockBuilder::CellFormat() {
   ++cellFormats_;
   return *this;
 }
-BlockBuilder& BlockBuilder::Field(std::vector<uint8_t> data) {
+BlockBuilder& BlockBuilder::Field(std::vector<uint8_t> data) { return TypedField(0, 0, std::move(data)); }
+BlockBuilder& BlockBuilder::TypedField(uint8_t type, uint32_t value, std::vector<uint8_t> data) {
   fields_.push_back(std::move(data));
+  fieldKinds_.emplace_back(type, value);
   return *this;
 }
 BlockBuilder& BlockBuilder::Table2(uint16_t rows, uint16_t columns) {
@@ -178,11 +192,21 @@ std::vector<uint8_t> BlockBuilder::Build() const {
     w.Zeros(32 - face.size());
   }
   for (const ParaRunFields& p : paraRuns) w.U16(p.format).U16(p.start).U16(p.end);
-  for (const ParaFormatFields& p : paraFormats) {
+  for (size_t i = 0; i < paraFormats.size(); ++i) {
+    const ParaFormatFields& p = paraFormats[i];
+    auto extras = paraExtras_.find(i);
+    const ParaExtras none;
+    const ParaExtras& x = extras == paraExtras_.end() ? none : extras->second;
     w.U16(p.flags).U16(static_cast<uint16_t>(p.leftIndent)).U16(static_cast<uint16_t>(p.rightIndent));
     w.U16(static_cast<uint16_t>(p.firstIndent)).U16(p.spaceBefore).U16(p.spaceAfter).U16(p.lineSpacing);
-    w.Zeros(6);
-    for (size_t tab = 0; tab < 14; ++tab) w.U8(1).U16(tab < p.leftTabs.size() ? p.leftTabs[tab] : 32767);
+    w.U16(x.borderBits).U16(x.borderWidth).U16(x.borderSpacing);
+    for (size_t tab = 0; tab < 14; ++tab) {
+      if (!x.tabs.empty()) {
+        w.U8(tab < x.tabs.size() ? x.tabs[tab].first : 1).U16(tab < x.tabs.size() ? x.tabs[tab].second : 32767);
+      } else {
+        w.U8(1).U16(tab < p.leftTabs.size() ? p.leftTabs[tab] : 32767);
+      }
+    }
   }
   for (size_t i = 0; i < objects_.size(); ++i) {
     // Head: a kind and an id, the u32 data size at 16, then the data.
@@ -191,7 +215,12 @@ std::vector<uint8_t> BlockBuilder::Build() const {
   for (const Table& t : tables1_) WriteTable(w, t);
   for (size_t i = 0; i < cellFormats_; ++i) w.U16(static_cast<uint16_t>(i + 1)).Zeros(26);
   for (size_t i = 0; i < fields_.size(); ++i)
-    w.U16(static_cast<uint16_t>(i + 1)).Zeros(8).U32(static_cast<uint32_t>(fields_[i].size())).Put(fields_[i]);
+    w.U16(static_cast<uint16_t>(i + 1))
+        .U8(fieldKinds_[i].first)
+        .Zeros(3)
+        .U32(fieldKinds_[i].second)
+        .U32(static_cast<uint32_t>(fields_[i].size()))
+        .Put(fields_[i]);
 
   if (flags & 0x1)
     for (const CharFormatFields& f : formats) {
@@ -247,9 +276,37 @@ SectionBuilder& SectionBuilder::Columns(std::vector<uint32_t> widths, std::vecto
   return *this;
 }
 
+SectionBuilder& SectionBuilder::EqualColumns(uint16_t count, uint32_t gap, uint16_t lineWidth) {
+  equalColumns_ = count;
+  equalGap_ = gap;
+  lineWidth_ = lineWidth;
+  return *this;
+}
+SectionBuilder& SectionBuilder::Border(std::vector<uint16_t> widths, std::vector<uint16_t> spacings,
+                                       std::vector<uint32_t> colors, uint32_t options) {
+  borderWidths_ = std::move(widths);
+  borderSpacings_ = std::move(spacings);
+  borderColors_ = std::move(colors);
+  borderOptions_ = options;
+  return *this;
+}
+SectionBuilder& SectionBuilder::LeftSource(uint16_t flag, uint16_t source) {
+  leftSources_.emplace_back(flag, source);
+  return *this;
+}
+SectionBuilder& SectionBuilder::HeaderU16(size_t offset, uint16_t value) {
+  header16_.emplace_back(offset, value);
+  return *this;
+}
+SectionBuilder& SectionBuilder::HeaderU32(size_t offset, uint32_t value) {
+  header32_.emplace_back(offset, value);
+  return *this;
+}
+
 std::vector<uint8_t> SectionBuilder::Build() const {
   uint16_t flags = 0x4000;
   for (const auto& s : stories_) flags |= s.first;
+  for (const auto& l : leftSources_) flags |= l.first;
   for (const auto& o : objects_) flags |= o.first;
   if (!widths_.empty()) flags |= 0x1000 | 0x2000;
   auto story = [&](uint16_t flag) -> const std::vector<uint8_t>* {
@@ -271,15 +328,27 @@ std::vector<uint8_t> SectionBuilder::Build() const {
   for (uint16_t flag : {0x1, 0x2, 0x4, 0x8})
     if (const auto* block = story(flag)) w.Put(*block);
   for (uint16_t flag : {0x100, 0x200, 0x400, 0x800}) objects(w, flag);
-  const uint16_t columns = static_cast<uint16_t>(widths_.empty() ? 1 : widths_.size());
-  w.U16(columns).U16(0).U32(0).U32(0).Zeros(16);
+  const uint16_t columns = static_cast<uint16_t>(!widths_.empty() ? widths_.size() : equalColumns_ ? equalColumns_ : 1);
+  w.U16(columns).U16(lineWidth_).U32(0).U32(widths_.empty() ? equalGap_ : 0).Zeros(16);
   for (uint32_t width : widths_) w.U32(width);
   if (!widths_.empty())
     for (size_t i = 0; i + 1 < widths_.size(); ++i) w.U32(i < gaps_.size() ? gaps_[i] : 720);
-  w.U16(44).Zeros(16).U32(0x40000000).U32(0x40000000).U32(0x40000000).U32(0x40000000).U32(1).Zeros(6);
-  for (uint16_t flag : {0x80, 0x8000})
-    if (const auto* block = story(flag)) w.U16(0).Put(*block);
+  w.U16(44);
+  for (uint16_t width : borderWidths_) w.U16(width);
+  for (uint16_t spacing : borderSpacings_) w.U16(spacing);
+  for (uint32_t color : borderColors_) w.U32(color);
+  w.U32(borderOptions_).Zeros(6);
+  for (uint16_t flag : {0x80, 0x8000}) {
+    if (const auto* block = story(flag)) {
+      w.U16(0).Put(*block);
+    } else {
+      for (const auto& l : leftSources_)
+        if (l.first == flag) w.U16(l.second);
+    }
+  }
   for (uint16_t flag : {0x10, 0x20}) objects(w, flag);
+  for (const auto& h : header16_) w.PatchU16(h.first, h.second);
+  for (const auto& h : header32_) w.PatchU32(h.first, h.second);
   w.PatchU32(0, static_cast<uint32_t>(w.Size()));
   return w.bytes;
 }

@@ -7,7 +7,9 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace hostdoc {
@@ -95,11 +97,16 @@ class BlockBuilder {
   BlockBuilder& CharFormat(CharFormatFields format);
   BlockBuilder& ParaRun(ParaRunFields run);
   BlockBuilder& ParaFormat(ParaFormatFields format);
+  // The border fields of paragraph format i (0-based, counting the formats added), and tab stops
+  // {kind, position} in place of its left tabs (at most 14; the rest are {1, 32767}).
+  BlockBuilder& ParaBorders(size_t format, uint16_t bits, uint16_t width, uint16_t spacing);
+  BlockBuilder& ParaTabs(size_t format, std::vector<std::pair<uint8_t, uint16_t>> tabs);
 
   BlockBuilder& Object(std::vector<uint8_t> data = {});  // part E, with its 42-byte 0x200 record
   BlockBuilder& Table1(uint16_t rows, uint16_t columns);  // part F
   BlockBuilder& CellFormat();                            // part G, with its 52-byte 0x400 part
   BlockBuilder& Field(std::vector<uint8_t> data = {});   // part H
+  BlockBuilder& TypedField(uint8_t type, uint32_t value, std::vector<uint8_t> data = {});  // part H
   BlockBuilder& Table2(uint16_t rows, uint16_t columns);
   BlockBuilder& Frame(std::vector<uint8_t> data = {});
   BlockBuilder& SectionMark(SectionMarkFields mark);
@@ -127,7 +134,13 @@ class BlockBuilder {
   std::vector<CharFormatFields> charFormats_;
   std::vector<ParaRunFields> paraRuns_;
   std::vector<ParaFormatFields> paraFormats_;
+  struct ParaExtras {
+    uint16_t borderBits = 0, borderWidth = 0, borderSpacing = 0;
+    std::vector<std::pair<uint8_t, uint16_t>> tabs;
+  };
+  std::map<size_t, ParaExtras> paraExtras_;
   std::vector<std::vector<uint8_t>> objects_, fields_, frames_;
+  std::vector<std::pair<uint8_t, uint32_t>> fieldKinds_;  // type and value of each field record
   std::vector<Table> tables1_, tables2_, tables3_;
   size_t cellFormats_ = 0;
   std::vector<SectionMarkFields> marks_;
@@ -144,12 +157,31 @@ class SectionBuilder {
   SectionBuilder& Objects(uint16_t flag, std::vector<std::vector<uint8_t>> objects);
   // Columns of their own widths (flags 0x1000 and 0x2000); without, one column.
   SectionBuilder& Columns(std::vector<uint32_t> widths, std::vector<uint32_t> gaps);
+  // Columns of equal width: the columns block's count, gap and line width (section flag 0x20).
+  SectionBuilder& EqualColumns(uint16_t count, uint32_t gap, uint16_t lineWidth = 0);
+  // The page border: widths, spacings (left, top, right, bottom), colours and options.
+  SectionBuilder& Border(std::vector<uint16_t> widths, std::vector<uint16_t> spacings, std::vector<uint32_t> colors,
+                         uint32_t options);
+  // A left-page story (0x80 or 0x8000) shown from another section: its u16 source, no block.
+  SectionBuilder& LeftSource(uint16_t flag, uint16_t source);
+  // Fields of the 50-byte header set after the rest (distances 14..20, page 22 and 26, margins 30..36,
+  // section flags 38, story sources 42..48).
+  SectionBuilder& HeaderU16(size_t offset, uint16_t value);
+  SectionBuilder& HeaderU32(size_t offset, uint32_t value);
   std::vector<uint8_t> Build() const;
 
  private:
   std::vector<std::pair<uint16_t, std::vector<uint8_t>>> stories_;
   std::vector<std::pair<uint16_t, std::vector<std::vector<uint8_t>>>> objects_;
   std::vector<uint32_t> widths_, gaps_;
+  uint16_t equalColumns_ = 0, lineWidth_ = 0;
+  uint32_t equalGap_ = 0;
+  std::vector<uint16_t> borderWidths_ = {0, 0, 0, 0}, borderSpacings_ = {0, 0, 0, 0};
+  std::vector<uint32_t> borderColors_ = {0x40000000, 0x40000000, 0x40000000, 0x40000000};
+  uint32_t borderOptions_ = 1;
+  std::vector<std::pair<uint16_t, uint16_t>> leftSources_;
+  std::vector<std::pair<size_t, uint16_t>> header16_;
+  std::vector<std::pair<size_t, uint32_t>> header32_;
 };
 
 // The 48-byte document information of a new document (no title, styles or strings).

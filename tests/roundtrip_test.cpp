@@ -1,0 +1,166 @@
+// The round trip: RTF imported, the host document exported, the RTF imported again. The second host
+// document equals the first, part by part.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/process.h"
+#include "rtffilter/rtffilter.h"
+#include "tests/support/host_doc_walker.h"
+#include "tests/support/writer_harness.h"
+#include "tools/host_memory.h"
+
+namespace {
+
+struct Imported {
+  int16_t code = -1;
+  std::vector<uint8_t> doc;
+};
+
+Imported Import(const std::string& rtf) {
+  FilterProcessAttach(nullptr);
+  Imported out;
+  ImportIoRec io;
+  std::memset(&io, 0, sizeof io);
+  io.version = 1800;
+  HostBlock input(rtf.data(), rtf.size());
+  out.code = VA_Vovuri(input.Handle(), RTF_INVALID_FILE_HANDLE, nullptr, &io, nullptr, 0);
+  if (out.code == 0) {
+    HostBlock doc = HostBlock::Adopt(io.output);
+    out.doc.assign(doc.Data(), doc.Data() + doc.Size());
+  }
+  return out;
+}
+
+std::string Hex(const std::vector<uint8_t>& bytes, size_t at, size_t length) {
+  static const char digits[] = "0123456789abcdef";
+  std::string s;
+  for (size_t i = at; i < at + length && i < bytes.size(); ++i) {
+    s += digits[bytes[i] >> 4];
+    s += digits[bytes[i] & 0xF];
+  }
+  return s;
+}
+
+// The differences between two host documents, part by part; empty when they are equal.
+std::string Differences(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  const hostdoc::WalkedDocument x = hostdoc::WalkHostDocument(a), y = hostdoc::WalkHostDocument(b);
+  if (!x.ok || !y.ok) return "not walkable: " + x.failure + " / " + y.failure;
+  std::string diff;
+  if (x.blocks.size() != y.blocks.size()) diff += "block count\n";
+  for (size_t i = 0; i < x.blocks.size() && i < y.blocks.size(); ++i) {
+    const hostdoc::WalkedBlock &p = x.blocks[i], &q = y.blocks[i];
+    const std::string at = "block " + std::to_string(i) + " ";
+    if (p.text != q.text) diff += at + "text\n";
+    if (p.flags != q.flags) diff += at + "flags\n";
+    for (int part = 0; part < 8; ++part) {
+      const std::string one = Hex(a, p.offset + p.mainPart[part], p.mainPart[part] == SIZE_MAX ? 0 : p.mainLength[part]);
+      const std::string two = Hex(b, q.offset + q.mainPart[part], q.mainPart[part] == SIZE_MAX ? 0 : q.mainLength[part]);
+      if (one != two) diff += at + "part " + std::string(1, char('A' + part)) + "\n  " + one + "\n  " + two + "\n";
+    }
+    for (int part = 0; part < 12; ++part) {
+      const size_t pa = p.optionalPart[part], qa = q.optionalPart[part];
+      const std::string one = pa == SIZE_MAX ? "" : Hex(a, p.offset + pa, p.optionalLength[part]);
+      const std::string two = qa == SIZE_MAX ? "" : Hex(b, q.offset + qa, q.optionalLength[part]);
+      if (one != two) diff += at + "optional part " + std::to_string(part) + "\n  " + one + "\n  " + two + "\n";
+    }
+  }
+  if (x.docInfo != y.docInfo)
+    diff += "document information\n  " + Hex(x.docInfo, 0, x.docInfo.size()) + "\n  " + Hex(y.docInfo, 0, y.docInfo.size()) + "\n";
+  if (x.sections.size() != y.sections.size()) diff += "section count\n";
+  for (size_t i = 0; i < x.sections.size() && i < y.sections.size(); ++i) {
+    const std::string one = Hex(a, x.sections[i].offset, x.sections[i].size);
+    const std::string two = Hex(b, y.sections[i].offset, y.sections[i].size);
+    if (one != two) diff += "section " + std::to_string(i) + "\n  " + one + "\n  " + two + "\n";
+  }
+  return diff;
+}
+
+struct RoundTrip {
+  std::string rtf;  // what the export wrote
+  std::string differences;
+};
+
+RoundTrip RunRoundTrip(const std::string& rtf) {
+  RoundTrip out;
+  const Imported first = Import(rtf);
+  EXPECT_EQ(first.code, 0) << rtf;
+  const ExportedRtf exported = ExportToRtf(first.doc);
+  EXPECT_EQ(exported.code, 0) << rtf;
+  out.rtf = exported.rtf;
+  const Imported second = Import(exported.rtf);
+  EXPECT_EQ(second.code, 0) << exported.rtf;
+  out.differences = Differences(first.doc, second.doc);
+  return out;
+}
+
+// Many paragraphs, enough for several text blocks.
+std::string LongDocument() {
+  std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}}";
+  for (int i = 0; i < 1500; ++i) {
+    rtf += "\\pard";
+    if (i % 3 == 0) rtf += "\\qj\\li" + std::to_string(i % 700);
+    rtf += " paragraph " + std::to_string(i);
+    if (i % 5 == 0) rtf += " {\\b bold} \\'e9";
+    rtf += "\\par\n";
+  }
+  return rtf + "}";
+}
+
+TEST(RoundTrip, DocumentsComeBackAsTheyWere) {
+  const std::string cases[] = {
+      "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\n{\\info{\\title Hello}}\nHello, {\\b world}!\\par\n}",
+      // Paragraph and character formatting.
+      "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\froman Times New Roman;}{\\f1\\fswiss Arial;}"
+      "{\\f2\\fmodern\\fcharset238 Courier New CE;}}"
+      "{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}"
+      "\\pard\\qc\\li720\\ri360\\fi-360\\sb120\\sa240\\sl360\\slmult1\\keep\\keepn\\widctlpar "
+      "\\f1\\fs20 centred {\\i italic}{\\ul under}{\\uldb double}{\\ulw words}{\\strike gone}\\par"
+      "\\pard\\tx1134\\tqc\\tx3000\\tqr\\tx5000\\tqdec\\tx6000 tabs\\tab here\\par"
+      "\\pard\\brdrt\\brdrs\\brdrw30\\brsp40 bordered\\par bordered too\\par"
+      "\\pard\\box\\brdrdb\\brdrw20 boxed\\par"
+      "\\pard\\sl-240 exact {\\f2\\cf1 red \\'e8}{\\cf2\\highlight1 blue}{\\up6 up}{\\dn4 down}\\par"
+      "\\pard\\qr\\tqr\\tx8640 right edge\\tab end\\par"
+      "\\pard caf\\'e9 \\u20013? na\\'efve\\line next\\page after\\par}",
+      // A face the document's code page cannot hold, and a symbol font.
+      "{\\rtf1\\ansi{\\fonttbl{\\f0\\fnil\\fcharset128 \\uc2\\u-211\\'82\\'6c\\u-205\\'82\\'72;}"
+      "{\\f1\\fnil\\fcharset0 Symbol;}}\\f0 x{\\f1 y}\\par}",
+      // Sections with their own headers and footers.
+      "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\header Head one\\par}{\\footer Foot\\par}Body one\\par"
+      "\\sect\\sectd\\marglsxn2000{\\header Head two\\par}{\\footer Foot two\\par}Body two\\par}",
+      LongDocument(),
+  };
+  for (const std::string& rtf : cases) {
+    const RoundTrip r = RunRoundTrip(rtf);
+    EXPECT_EQ(r.differences, "") << rtf.substr(0, 400) << "\n---\n" << r.rtf.substr(0, 3000);
+  }
+}
+
+// A first-page header without a first-page footer: the import gives the section an empty first-page
+// footer of the program's own (so that the footer does not carry over), which the export writes as
+// an empty "footerf" group; read again, that is an empty story of the group's own.
+TEST(RoundTrip, AnEmptyStoryOfTheImportComesBackAsAStoryOfItsOwn) {
+  const RoundTrip r = RunRoundTrip(
+      "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\header Head\\par}Body one\\par"
+      "\\sect\\sectd\\titlepg{\\header Head two\\par}{\\headerf First\\par}Body two\\par}");
+  EXPECT_EQ(r.differences.rfind("section 1\n", 0), 0u) << r.differences;
+  EXPECT_EQ(std::count(r.differences.begin(), r.differences.end(), '\n'), 3) << r.differences;
+  EXPECT_NE(r.rtf.find("{\\footerf\\pard"), std::string::npos);
+}
+
+// A run's font is found by its face whatever its letter case, so a face that differs from an earlier
+// one only in case comes back as the earlier one.
+TEST(RoundTrip, FacesDifferingInCaseComeBackAsTheFirst) {
+  const std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\fswiss ARIAL;}}\\f0 a{\\f1 b}\\par}";
+  const RoundTrip r = RunRoundTrip(rtf);
+  EXPECT_NE(r.rtf.find("ARIAL;}"), std::string::npos);
+  const Imported once = Import(rtf);
+  const Imported expected = Import("{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}}\\f0 ab\\par}");
+  const Imported twice = Import(ExportToRtf(once.doc).rtf);
+  EXPECT_EQ(Differences(expected.doc, twice.doc), "");
+}
+
+}  // namespace
