@@ -1,10 +1,26 @@
 // Explicit little-endian loads and stores over byte spans; records are never cast over bytes.
 #pragma once
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
-inline uint16_t LoadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+// On a little-endian machine the bytes are the value as it is kept in memory: one unaligned copy.
+inline constexpr bool kNativeLittleEndian = std::endian::native == std::endian::little;
+
+inline uint16_t LoadU16(const uint8_t* p) {
+  if constexpr (kNativeLittleEndian) {
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+  }
+  return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 inline uint32_t LoadU32(const uint8_t* p) {
+  if constexpr (kNativeLittleEndian) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+  }
   return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 inline uint64_t LoadU64(const uint8_t* p) { return uint64_t(LoadU32(p)) | (uint64_t(LoadU32(p + 4)) << 32); }
@@ -12,10 +28,18 @@ inline int16_t LoadI16(const uint8_t* p) { return static_cast<int16_t>(LoadU16(p
 inline int32_t LoadI32(const uint8_t* p) { return static_cast<int32_t>(LoadU32(p)); }
 
 inline void StoreU16(uint8_t* p, uint16_t v) {
+  if constexpr (kNativeLittleEndian) {
+    std::memcpy(p, &v, 2);
+    return;
+  }
   p[0] = static_cast<uint8_t>(v);
   p[1] = static_cast<uint8_t>(v >> 8);
 }
 inline void StoreU32(uint8_t* p, uint32_t v) {
+  if constexpr (kNativeLittleEndian) {
+    std::memcpy(p, &v, 4);
+    return;
+  }
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 inline void StoreU64(uint8_t* p, uint64_t v) {

@@ -6,6 +6,7 @@
 // written, and the writer refuses any byte beyond the size that sizing gave: a disagreement ends
 // the import with an internal error instead of writing past the record or packing a block whose
 // header does not describe its parts.
+#include <bit>
 #include <cstring>
 
 #include "common/error.h"
@@ -185,7 +186,12 @@ void CFImport::PackTextBlock(CFTextBlock& block, bool release) {
   const uint64_t chars = block.text_.size();
   out.U32(static_cast<uint32_t>(chars - 1) | (kUtf16TextMarker << 16));
   uint8_t* text = out.Take(2 * chars);
-  for (uint64_t i = 0; i < chars; ++i) StoreU16(text + 2 * i, block.text_[i]);
+  if constexpr (std::endian::native == std::endian::little) {
+    // The units are already in the order the record keeps them in.
+    std::memcpy(text, block.text_.data(), static_cast<size_t>(2 * chars));
+  } else {
+    for (uint64_t i = 0; i < chars; ++i) StoreU16(text + 2 * i, block.text_[i]);
+  }
 
   out.Put(block.header_, kHostBlockHeaderSize);
 

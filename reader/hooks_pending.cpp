@@ -6,27 +6,6 @@
 // Fixed-position objects.
 uint32_t CFImport::AppendFixedObjects() { return 0; }
 
-// Table builder.
-void CFImport::OpenTableBuilder() {}
-void CFImport::ResetTableBuilder(int) {}
-void CFImport::HandleRowWord() {}
-void CFImport::HandleCellPaddingWord() {}
-void CFImport::HandleCellShadingWord() {}
-void CFImport::HandleCellVertAlignWord() {}
-void CFImport::HandleTableWord() {}
-bool CFImport::TablePrepareCellEnd(uint32_t, uint32_t) { return true; }
-void CFImport::TableEndCell(uint32_t, uint32_t) {}
-void CFImport::TableFlushPending() {}
-bool CFImport::TableHasPendingVerticalMerge() { return false; }
-uint32_t CFImport::TableDepth() { return 1; }
-bool CFImport::TableRowUnderWay() { return false; }
-uint32_t CFImport::TableLastCellEnd() { return 0; }
-uint32_t CFImport::TableFinishedCount() { return 0; }
-uint32_t CFImport::TableCellFormatCount() { return 0; }
-void CFImport::TableMoveToBlock(CFTextBlock&) {}
-void CFImport::TableClearOutput() {}
-void CFImport::TableOnTextRemoved(uint32_t, uint32_t) {}
-
 // Fields, bookmarks, index and contents entries, form fields.
 void CFImport::InitKeptFields() {}
 uint32_t CFImport::FieldCount() const { return 0; }

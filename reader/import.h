@@ -19,6 +19,8 @@
 #include "reader/section.h"
 #include "reader/style_sheet.h"
 
+class CFTableBuilder;
+
 class CFImport {
  public:
   // Story kinds of a nested context.
@@ -399,6 +401,19 @@ class CFImport {
   uint32_t borderStyle_ = 0;                  // control-word id of the last line-style word; 0 none
   int32_t borderWidth_ = 15;
   uint32_t borderMode_ = 0;                   // 0, 1, 2: which word sets the paragraph's border width
+
+  // ---- 11. Table builder ----
+  // The builder lives on the private heap; the slot frees it with the context.
+  struct TableBuilderSlot {
+    CFTableBuilder* builder = nullptr;
+    TableBuilderSlot() = default;
+    ~TableBuilderSlot();
+    TableBuilderSlot(const TableBuilderSlot&) = delete;
+    TableBuilderSlot& operator=(const TableBuilderSlot&) = delete;
+  };
+  TableBuilderSlot tableBuilder_;
+  CFTableBuilder& Tables();  // made on first use
+  bool InOrphanTableProps();  // inside a "nesttableprops" group that opened no nested level
 
   // ---- 12. Field state ----
   uint32_t openFieldId_ = 0;     // the open host field; every closed run carries it

@@ -127,11 +127,11 @@ void CFTextBlock::EnsureNestedBlock() {
 }
 
 uint16_t CFTextBlock::InternCharFormat(const CharFormatRec& format) {
-  // Most runs take the format of the run before them; the formats are distinct, so finding it there
-  // answers what the search would.
-  if (!runs_.empty()) {
-    const uint16_t last = runs_.back().FormatIndex();
-    if (last >= 1 && last <= charFormats_.size() && charFormats_[last - 1u] == format) return last;
+  // Most runs take the format of one of the two runs before them (text, a word set apart, text
+  // again); the formats are distinct, so finding it there answers what the search would.
+  for (size_t back = 1; back <= 2 && back <= runs_.size(); ++back) {
+    const uint16_t recent = runs_[runs_.size() - back].FormatIndex();
+    if (recent >= 1 && recent <= charFormats_.size() && charFormats_[recent - 1u] == format) return recent;
   }
   return Intern(charFormats_, charFormatIndex_, format);
 }

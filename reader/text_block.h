@@ -136,22 +136,50 @@ class CFShape {
   uint32_t firstTextBlock = 0;  // 1-based position of the first of them
 };
 
-// One cell of a host table: its text range, left edge, width, cell format and merge flags.
+// One cell of a host table: u16 start, u16 end (a start above the end: empty), i32 left edge,
+// i32 width, u16 1-based cell-format index, u16 cell flags (1 continues the merge of its left
+// neighbour, 2 continues the cell above, 4 continued to the right), u16 reserved.
 struct TableCellRec {
-  uint8_t bytes[18] = {};
+  static constexpr uint32_t kSize = 18;
+  uint8_t bytes[kSize] = {};
+
+  uint16_t Start() const { return LoadU16(bytes + 0); }
+  uint16_t End() const { return LoadU16(bytes + 2); }
+  int32_t Left() const { return LoadI32(bytes + 4); }
+  int32_t Width() const { return LoadI32(bytes + 8); }
+  uint16_t FormatIndex() const { return LoadU16(bytes + 12); }
+  uint16_t Flags() const { return LoadU16(bytes + 14); }
 };
 
-// A host table: u16 rows, u16 columns and 8 more bytes, then rows x columns cells.
+// A host table: u16 rows, u16 columns and 8 reserved bytes, then rows x columns cells row by row.
 struct HostTableRec {
-  uint8_t head[12] = {};
+  static constexpr uint32_t kHeadSize = 12;
+  uint8_t head[kHeadSize] = {};
   FVector<TableCellRec> cells;
 
   uint16_t Rows() const { return LoadU16(head + 0); }
   uint16_t Columns() const { return LoadU16(head + 2); }
 };
 
+// A cell format: i16 border widths left, top, right, bottom; i16 paddings in the same order (net
+// of the side borders); u32 background (0x50000000 none); u8 vertical alignment; u8 row flags;
+// u16 row height; 8 reserved bytes; u32 border colours left, top, right, bottom (0x40000000 not
+// set); 32 reserved bytes. Bytes 0..27 and 28..79 are packed apart.
 struct CellFormatRec {
-  uint8_t bytes[80] = {};
+  static constexpr uint32_t kSize = 80;
+  static constexpr uint32_t kBorderOffset = 0;
+  static constexpr uint32_t kPaddingOffset = 8;
+  static constexpr uint32_t kBackgroundOffset = 16;
+  static constexpr uint32_t kVertAlignOffset = 20;
+  static constexpr uint32_t kRowFlagsOffset = 21;
+  static constexpr uint32_t kHeightOffset = 22;
+  static constexpr uint32_t kBorderColorOffset = 32;
+  uint8_t bytes[kSize] = {};
+
+  int16_t Border(int side) const { return LoadI16(bytes + kBorderOffset + 2 * side); }
+  int16_t Padding(int side) const { return LoadI16(bytes + kPaddingOffset + 2 * side); }
+  uint32_t Background() const { return LoadU32(bytes + kBackgroundOffset); }
+  uint32_t BorderColor(int side) const { return LoadU32(bytes + kBorderColorOffset + 4 * side); }
 };
 
 // A hash of a block's format list, so that interning a format costs the same however many formats

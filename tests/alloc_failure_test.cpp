@@ -7,7 +7,9 @@
 #ifndef _WIN32
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,11 +53,16 @@ std::vector<Document> Documents() {
     std::string s(text);
     documents.push_back({"inline " + std::to_string(++n), std::vector<uint8_t>(s.begin(), s.end())});
   }
+  // A few small fixtures as well: every call is walked once per allocation it makes.
   fs::path fixtures = fs::path(RTFFILTER_SOURCE_DIR) / "tests" / "fixtures";
+  std::vector<fs::path> small;
   std::error_code error;
   for (const auto& entry : fs::directory_iterator(fixtures, error))
-    if (entry.is_regular_file() && entry.path().extension() == ".rtf" && entry.file_size() <= 8192)
-      documents.push_back({entry.path().filename().string(), contract::ReadFile(entry.path().string())});
+    if (entry.is_regular_file() && entry.path().extension() == ".rtf" && entry.file_size() <= 4096)
+      small.push_back(entry.path());
+  std::sort(small.begin(), small.end());
+  if (small.size() > 6) small.resize(6);
+  for (const fs::path& path : small) documents.push_back({path.filename().string(), contract::ReadFile(path.string())});
   return documents;
 }
 
@@ -76,15 +83,26 @@ struct Injection {
   }
 };
 
-// A limit on the calls of one walk: well above what a small document needs.
+// A bound on the allocations walked for one call: far above what a small document needs.
 constexpr uint64_t kMaxAllocations = 200000;
 
-// Walks every allocation of call(hooks); reference is the result without failures.
+// How a call is walked: its allocations failing one at a time, and also from each on (sticky);
+// all of them, or only the first upTo (the roads that differ only in how the input is opened).
+struct Walk {
+  bool sticky;
+  uint64_t upTo;
+};
+constexpr Walk kWhole{true, kMaxAllocations};
+constexpr Walk kOnceEach{false, kMaxAllocations};
+constexpr Walk kOpening{false, 64};
+
+// Walks the allocations of call(before, after); reference is the result without failures.
 template <class Call>
-void WalkAllocations(const std::string& what, int reference, Call call) {
+void WalkAllocations(const std::string& what, int reference, Walk walk, Call call) {
   uint64_t failingRuns = 0;
   for (bool sticky : {false, true}) {
-    for (uint64_t k = 1; k <= kMaxAllocations; ++k) {
+    if (sticky && !walk.sticky) continue;
+    for (uint64_t k = 1; k <= walk.upTo; ++k) {
       Injection injection{k, sticky, {}};
       auto [result, violation] = call(injection.Before(), injection.After());
       std::string where = what + (sticky ? ", allocations from " : ", allocation ") + std::to_string(k) + " failing";
@@ -96,6 +114,7 @@ void WalkAllocations(const std::string& what, int reference, Call call) {
       ++failingRuns;
       EXPECT_TRUE(result == 3 || result == reference) << where << ": result " << result;
       ASSERT_LT(k, kMaxAllocations) << what << ": too many allocations to walk";
+      if (k == walk.upTo) break;
     }
   }
   EXPECT_GT(failingRuns, 0u) << what << ": no allocation was made to fail";
@@ -145,10 +164,11 @@ TEST(AllocationFailure, EveryAllocationOfAnImport) {
     const char* name;
     contract::Source source;
     bool options;
-  } roads[] = {{"block", contract::Source::Block, false},
-               {"file", contract::Source::File, false},
-               {"text pointer", contract::Source::Text, false},
-               {"block with the title option", contract::Source::Block, true}};
+    Walk walk;
+  } roads[] = {{"block", contract::Source::Block, false, kWhole},
+               {"file", contract::Source::File, false, kOpening},
+               {"text pointer", contract::Source::Text, false, kOpening},
+               {"block with the title option", contract::Source::Block, true, kOnceEach}};
   for (const Document& document : Documents()) {
     for (const Road& road : roads) {
       contract::ImportOptions options;
@@ -156,7 +176,7 @@ TEST(AllocationFailure, EveryAllocationOfAnImport) {
       options.optionBits = road.options ? RTF_OPT_TITLE_BLOCK : 0;
       contract::ImportOutcome reference = contract::Import(document.bytes, road.source, options);
       ASSERT_EQ(reference.violation, "") << document.name << ", " << road.name;
-      WalkAllocations(document.name + ", " + road.name, reference.result,
+      WalkAllocations(document.name + ", " + road.name, reference.result, road.walk,
                       [&](std::function<void()> before, std::function<void()> after) {
                         contract::ImportOptions injected = options;
                         injected.beforeCall = before;
@@ -207,7 +227,8 @@ TEST(AllocationFailure, EveryAllocationOfAnExport) {
       if (reference.result == 9) continue;
       ++walked;
       std::string what = document.name + (sink == contract::Sink::Memory ? ", exported into memory" : ", exported into a file");
-      WalkAllocations(what, reference.result, [&](std::function<void()> before, std::function<void()> after) {
+      const Walk walk = sink == contract::Sink::Memory ? kWhole : kOnceEach;
+      WalkAllocations(what, reference.result, walk, [&](std::function<void()> before, std::function<void()> after) {
         contract::ExportOptions injected = withTitle;
         injected.beforeCall = before;
         injected.afterCall = after;

@@ -64,12 +64,12 @@ TEST(BodyWriter, ParagraphsAndTheirEnds) {
        {Paragraphs({u"a", u"b"}).Build()},
        kPard + kPlain + " a\\par b\\par "},
       {"equal formats share one pard", {Paragraphs({u"a", u"b", u"c"}).Build()}, kPard + kPlain + " a\\par b\\par c\\par "},
-      {"the last empty paragraph of the document is written",
+      {"the last empty paragraph of the document writes its format but no mark of its own",
        {Paragraphs({u"a", u""}).Build()},
-       kPard + kPlain + " a\\par\\par "},
+       kPard + kPlain + " a\\par "},
       {"and carries no border",
        {Paragraphs({u"a", u""}, 0x28, 15).Build()},
-       kPard + border + kPlain + " a\\par" + kPard + "\\par "},
+       kPard + border + kPlain + " a\\par" + kPard + " "},
       {"every bordered paragraph writes its format",
        {Paragraphs({u"a", u"b"}, 0x28, 15).Build()},
        kPard + border + kPlain + " a\\par" + kPard + border + " b\\par "},
@@ -84,12 +84,12 @@ TEST(BodyWriter, ParagraphsAndTheirEnds) {
        kPard + kPlain + " a\\par "},
       {"after a block that ends with its mark, a block of one mark is a paragraph",
        {Paragraphs({u"a", u""}).Build(), Paragraphs({u"", u""}).Build()},
-       kPard + kPlain + " a\\par" + kPard + kPlain + "\\par\\par "},
+       kPard + kPlain + " a\\par" + kPard + kPlain + "\\par "},
       {"breaks are control words, an anchor without an object is dropped",
        {Paragraphs({u"a\tb\vc\x01" u"d\x0c" u"e\x1f" u"f"}).Build()},
        kPard + kPlain + " a\\tab b\\line c" "d\\page e\\-f\\par "},
       {"braces and backslashes", {Paragraphs({u"{a\\b}"}).Build()}, kPard + kPlain + "\\{a\\\\b\\}\\par "},
-      {"an empty document", {Paragraphs({u""}).Build()}, kPard + kPlain + "\\par "},
+      {"an empty document", {Paragraphs({u""}).Build()}, kPard + kPlain + " "},
   };
   for (const Case& c : cases) EXPECT_EQ(BodyOf(c.blocks), c.expected) << c.what;
 }
@@ -128,11 +128,17 @@ TEST(BodyWriter, FontPairBeforeTheFirstHighCharacterOfAFormat) {
 // A table start inside a paragraph cuts it: the part before the table is a paragraph of its own, a
 // line break right before the table is not written, and the rest is read from the table start on.
 TEST(BodyWriter, ParagraphCutWhereATableStarts) {
-  WriterHarness w(DocBuilder().Block(Paragraphs({u"ab\vcd", u"e"}).Build()).Build());
+  // A one-cell table over "cd".
+  BlockBuilder block = Paragraphs({u"ab\vcd", u"e"});
+  block.CellFormat(hostdoc::CellFormatFields{}).Table1Cells(1, 1, {{4, 6, 0, 1000}});
+  WriterHarness w(DocBuilder().Block(block.Build()).Build());
   w.PrepareTables(false);
-  w->nextTableStart_ = 4;
   w->WriteBody();
-  EXPECT_EQ(w.Take(), kPard + kPlain + " ab\\par cd\\par e\\par ");
+  const std::string row =
+      "\\trowd\\irow0\\irowband0\\lastrow\\trgaph0\\trleft0\\trftsWidth1\\trftsWidthB3\\trftsWidthA3\\trpaddfl3"
+      "\\trpaddft3\\trpaddfr3\\trpaddfb3\\clvertalt\\clftsWidth3\\clwWidth1000\\cellx1000";
+  EXPECT_EQ(w.Take(), kPard + kPlain + " ab\\par" + row + "\\pard\\intbl\\nowidctlpar cd\\cell" + row + "\\row" + kPard +
+                          " e\\par ");
   // Every character counted once, and one more for the block.
   EXPECT_EQ(w->bodyPosition_, 8u);
 }

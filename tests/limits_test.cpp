@@ -22,9 +22,13 @@
 
 namespace {
 
-constexpr double kSecondsPerCall = 60;               // generous: the sanitizer build is slow
-constexpr uint64_t kLargestAllocation = 256u << 20;  // no single allocation beyond this
-constexpr uint64_t kGrowthBound = 1536u << 20;       // nor the process's peak beyond this
+// Bounds in proportion to the input: what is read may be held a few times over (the output holds
+// UTF-16 text, the checks copy it), never a size that the input only names.
+constexpr double kSecondsPerCall = 60;  // generous: the sanitizer build is slow
+#ifndef _WIN32
+uint64_t LargestAllocation(uint64_t inputBytes) { return (64u << 20) + 4 * inputBytes; }
+#endif
+uint64_t GrowthBound(uint64_t inputBytes) { return (512u << 20) + 12 * inputBytes; }
 
 std::string Repeat(const std::string& s, size_t n) {
   std::string out;
@@ -49,12 +53,13 @@ uint64_t PeakBytes() {
 
 // The hooks that hold the allocation cap around the entry point; largest and refused report back.
 struct Cap {
+  uint64_t inputBytes = 0;
   uint64_t largest = 0, refused = 0;
   std::function<void()> Before() {
 #ifdef _WIN32
     return {};
 #else
-    return [] { plat::FailAllocationsOver(kLargestAllocation); };
+    return [this] { plat::FailAllocationsOver(LargestAllocation(inputBytes)); };
 #endif
   }
   std::function<void()> After() {
@@ -75,7 +80,7 @@ void CheckBounded(const std::string& what, double seconds, const Cap& cap, uint6
   EXPECT_LT(seconds, kSecondsPerCall) << what << ": took " << seconds << " s";
   EXPECT_EQ(cap.refused, 0u) << what << ": asked for an allocation of " << cap.largest << " bytes";
   uint64_t peak = PeakBytes();
-  EXPECT_LT(peak - peakBefore, kGrowthBound) << what << ": the process grew by " << (peak - peakBefore) << " bytes";
+  EXPECT_LT(peak - peakBefore, GrowthBound(cap.inputBytes)) << what << ": the process grew by " << (peak - peakBefore) << " bytes";
 }
 
 double Since(std::chrono::steady_clock::time_point start) {
@@ -87,7 +92,7 @@ void ImportBounded(const std::string& what, const std::string& rtf, bool alsoAsT
   for (contract::Source source : {contract::Source::Block, contract::Source::Text}) {
     if (source == contract::Source::Text && !alsoAsText) continue;
     std::string road = what + (source == contract::Source::Text ? " (text pointer)" : "");
-    Cap cap;
+    Cap cap{bytes.size()};
     contract::ImportOptions options;
     options.beforeCall = cap.Before();
     options.afterCall = cap.After();
@@ -101,7 +106,7 @@ void ImportBounded(const std::string& what, const std::string& rtf, bool alsoAsT
 }
 
 void ExportBounded(const std::string& what, const std::vector<uint8_t>& document) {
-  Cap cap;
+  Cap cap{document.size()};
   contract::ExportOptions options;
   options.beforeCall = cap.Before();
   options.afterCall = cap.After();

@@ -384,6 +384,18 @@ TEST_F(SectionWriter, SectionFormatting) {
             "\\pgbrdropt0 ");
 }
 
+TEST_F(SectionWriter, PageBorderColoursComeFromTheColourTable) {
+  // A left border in red, measured from the text, on every page but the first.
+  DocBuilder doc;
+  doc.Block(Body({u"a"}, {{1, 1, 2}}));
+  doc.Section(SectionBuilder()
+                  .Border({10, 0, 0, 0}, {31, 0, 0, 0}, {0x0000FF, 0x40000000, 0x40000000, 0x40000000}, 0x10 | 0x1)
+                  .Build());
+  const std::string rtf = Export(doc.Build());
+  EXPECT_NE(rtf.find("{\\colortbl ;\\red255\\green0\\blue0;}"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("\\pgbrdropt2\\pgbrdrl\\brdrs\\brdrw10\\brsp31\\brdrcf1"), std::string::npos) << rtf;
+}
+
 TEST_F(SectionWriter, ColumnsBeyondWhatRtfTakes) {
   // 47 columns of width 100 and no gaps of their own: 45 are written, the last with the width of
   // columns 45 to 47.

@@ -194,7 +194,9 @@ void CFExport::WriteParagraph(bool body, bool formatsEmptyStart, bool lastOfDocu
   const bool cut = out_.HasFlag(ExportFlags::kNestedTableCut);
   if (tableDepth_ != 0 && !cut && paraEnd_ >= cellEnd_) {
     EndCell();
-  } else {
+  } else if (!lastOfDocument) {
+    // The document's last, empty paragraph is the one every RTF reader makes after the last mark:
+    // its format is written, its mark is not, or a reader would see one paragraph more.
     out_.PutKeyword(kCwPar);
   }
   if (cut) {
@@ -281,6 +283,21 @@ void CFExport::WriteParagraphText(bool body, bool formatsEmptyStart) {
         break;
       }
       if (!run_.SameAttributes(lastRun_)) WriteCharFormat();
+    }
+
+    // Plain text inside the run, before the paragraph's mark and the next anchored object, goes
+    // out as a stretch; the unit that needs more than itself comes on the way below.
+    if (dir.text != nullptr && curPos_ < paraEnd_ && (runEnd_ == 0 || curPos_ < runEnd_)) {
+      uint32_t limit = paraEnd_;
+      if (runEnd_ != 0 && runEnd_ < limit) limit = runEnd_;
+      if (nextObjectPos_ >= curPos_ && nextObjectPos_ < limit) limit = nextObjectPos_;
+      if (limit > dir.charCount + 1) limit = dir.charCount + 1;
+      if (limit > curPos_) {
+        const uint32_t written = out_.PutPlainText(dir.text + 2 * uint64_t(curPos_ - 1), limit - curPos_);
+        curPos_ += written;
+        if (body) bodyPosition_ += written;
+        if (written != 0) continue;
+      }
     }
 
     WriteAnchoredObjectsAt(curPos_);

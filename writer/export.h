@@ -17,6 +17,7 @@
 #include "writer/export_sections.h"
 #include "writer/format_records.h"
 #include "writer/output.h"
+#include "writer/table_model.h"
 
 class CFExport {
  public:
@@ -344,4 +345,21 @@ class CFExport {
   uint16_t openFieldId_ = 0;     // the field of the runs being written; 0 none
   uint32_t openFieldKind_ = 0;
   uint8_t openFieldFlags_ = 0;
+
+  // ---- 20. Table model and table writer (table_model.cpp, table_rows_writer.cpp) ----
+  void EnsureTablePool(uint32_t n, bool clear);
+  void ClearUsedTables();
+  void SetTableCells(fltexp::FE_TABLE& table, const uint8_t* cells, uint32_t n);
+  // Fills the tables of count host table records (at records, the list ending at end) from the
+  // pool entry first on and places them in the tree; raises maxDepth.
+  void BuildTables(const uint8_t* records, const uint8_t* end, uint32_t count, uint32_t first, uint32_t& maxDepth);
+  void NormalizeCellMerges(fltexp::FE_TABLE& table);
+  void BuildVerticalSpans(fltexp::FE_TABLE& table);
+  void SplitTablesAtSectionBreaks();
+  void WriteRowDef();
+  fltexp::TablePool tablePool_;
+  uint32_t tablesInUse_ = 0;
+  fltexp::FE_TABLE* tableRoot_ = nullptr;
+  FVector<fltexp::FE_TABLE*> tableChain_;  // by depth: the next table to enter at that depth
+  fltexp::FE_TABLE* currentTable_ = nullptr;
 };

@@ -10,20 +10,6 @@ void CFExport::AddStyleList(uint32_t) {}
 void CFExport::WriteFixedObjects(uint32_t, uint32_t) {}
 void CFExport::WriteBackground() {}
 
-// Tables: no block has a table model yet, so no table is ever entered and no cell ends. A table
-// start that is set all the same still cuts its paragraph, as the table writer will, and is then
-// taken as entered.
-void CFExport::PrepareTables() {}
-void CFExport::EnterNextTable() {
-  if (nextTableStart_ > curPos_) {
-    CutParagraphAt(nextTableStart_);
-  } else {
-    nextTableStart_ = 0;
-  }
-}
-void CFExport::EndCell() {}
-int32_t CFExport::CurrentCellTextWidth() const { return 0; }
-
 // Lists: no paragraph carries a list reference yet.
 void CFExport::WriteListText() {}
 void CFExport::WriteListRef() {}

@@ -8,6 +8,7 @@
 
 #include "common/control_words.h"
 #include "common/error.h"
+#include "common/little_endian.h"
 #include "platform/codepage.h"
 #include "writer/text_escaping.h"
 
@@ -50,10 +51,16 @@ const char* SignedDigits(int32_t value, char (&buffer)[12]) {
 bool AsciiIsItself(uint32_t codePage) {
   constexpr size_t kRemembered = 16;
   static std::atomic<uint64_t> remembered[kRemembered];  // code page + 1 in the low half, answer bit 32
+  static std::atomic<uint64_t> last{0};                  // the entry found last, asked first
+  const uint64_t recent = last.load(std::memory_order_relaxed);
+  if (recent != 0 && static_cast<uint32_t>(recent) == codePage + 1) return (recent >> 32) != 0;
   for (const std::atomic<uint64_t>& entry : remembered) {
     const uint64_t e = entry.load(std::memory_order_acquire);
     if (e == 0) break;
-    if (static_cast<uint32_t>(e) == codePage + 1) return (e >> 32) != 0;
+    if (static_cast<uint32_t>(e) == codePage + 1) {
+      last.store(e, std::memory_order_relaxed);
+      return (e >> 32) != 0;
+    }
   }
   bool itself = true;
   for (char16_t c = 1; c < 0x80 && itself; ++c) {
@@ -360,6 +367,32 @@ void CFOutput::PutDoubleByteChar(char16_t c, const char* bytes) {
   PutHexEscape(static_cast<uint8_t>(bytes[1]));
   PutLiteral("}");
   doubleByteGroupEnd_ = OutputPosition();
+}
+
+uint32_t CFOutput::PutPlainText(const uint8_t* units, uint32_t n) {
+  auto plain = [](uint16_t c) { return c >= 32 && c < 128 && c != '\\' && c != '{' && c != '}'; };
+  if (n == 0 || (flags_ & kFlagEscapeAscii) || !plain(LoadU16(units)) || !AsciiIsItself(codePage_)) return 0;
+  // As PutWChar and CheckThreshold write each unit: the blank kept, room for one byte made, the
+  // byte, and a flush right after the byte that passes the threshold; the units between two such
+  // checks go in one stretch.
+  KeepSpace();
+  uint32_t i = 0;
+  while (i < n) {
+    MakeRoom(1);
+    const uint64_t beforeCheck = write_ <= threshold_ ? uint64_t(threshold_ - write_) + 1 : 1;
+    const uint32_t chunk = n - i < beforeCheck ? n - i : static_cast<uint32_t>(beforeCheck);
+    uint32_t k = 0;
+    for (; k < chunk; ++k) {
+      const uint16_t c = LoadU16(units + 2 * uint64_t(i + k));
+      if (!plain(c)) break;
+      write_[k] = static_cast<uint8_t>(c);
+    }
+    write_ += k;
+    i += k;
+    CheckThreshold();
+    if (k < chunk) break;
+  }
+  return i;
 }
 
 void CFOutput::PutWString(const char16_t* s) {

@@ -113,6 +113,9 @@ class CFOutput {
   void PutString(const char* s);
   // One UTF-16 unit through the output code page.
   void PutWChar(char16_t c);
+  // The leading units of n UTF-16 little-endian units that are printable ASCII standing for
+  // themselves, each as PutWChar and CheckThreshold write it; answers how many were written.
+  uint32_t PutPlainText(const uint8_t* units, uint32_t n);
   // Zero-terminated UTF-16 text (null: none); a pending blank is kept even for empty text.
   void PutWString(const char16_t* s);
   // The text up to its end or first zero unit in plain-text mode.

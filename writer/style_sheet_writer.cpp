@@ -248,7 +248,8 @@ class StyleSheetWriter {
   }
 
  private:
-  // The "Normal" a style sheet without a paragraph style still gets: the default font at 5 points.
+  // The "Normal" a style sheet without a paragraph style still gets: the default font, and "fs" 10
+  // (5 points) as this writer has always given it.
   void WriteSynthesisedNormal() {
     out_.PutLiteral("{");
     out_.PutKeywordInt(kCwF, e_.defaultFont_);

@@ -72,12 +72,13 @@ GlobalHandle GlobReAlloc(GlobalHandle handle, uint64_t size, uint32_t flags) {
     b->size = 0;
     return handle;
   }
-  unsigned char* data = AllocBytes(size, false);
+  if (size > (uint64_t(1) << 40) || !AllocationAllowed(size)) return nullptr;
+  // realloc keeps the bytes and grows the block in place where it can, so that a block grown step by
+  // step (the export's memory output) is not copied whole at every step; on failure the old block stays.
+  unsigned char* data = static_cast<unsigned char*>(std::realloc(b->data, static_cast<size_t>(size)));
   if (data == nullptr) return nullptr;
   uint64_t keep = size < b->size ? size : b->size;
-  if (keep != 0) std::memcpy(data, b->data, static_cast<size_t>(keep));
   if (size > keep && (flags & kGmemZeroInit)) std::memset(data + keep, 0, static_cast<size_t>(size - keep));
-  std::free(b->data);
   b->data = data;
   b->size = size;
   return handle;

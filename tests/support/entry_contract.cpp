@@ -116,10 +116,20 @@ size_t LiveBlocks() {
 #endif
 }
 
+namespace {
+// Only the POSIX back end can say how many blocks are alive.
+#ifdef _WIN32
+constexpr bool kBlocksCanBeCounted = false;
+#else
+constexpr bool kBlocksCanBeCounted = true;
+#endif
+}  // namespace
+
 ImportOutcome Import(const uint8_t* data, size_t size, Source source, const ImportOptions& options) {
   ImportOutcome out;
   std::string& v = out.violation;
-  const size_t liveAtStart = options.countBlocks ? LiveBlocks() : 0;
+  const bool countBlocks = options.countBlocks && kBlocksCanBeCounted;
+  const size_t liveAtStart = countBlocks ? LiveBlocks() : 0;
 
   RtfGlobalHandle block = nullptr;
   std::unique_ptr<GuardedMemory> text;
@@ -162,11 +172,11 @@ ImportOutcome Import(const uint8_t* data, size_t size, Source source, const Impo
   io.version = RTF_HOST_FORMAT_VERSION;
   const ImportIoRec ioBefore = io;
 
-  const size_t liveBefore = options.countBlocks ? LiveBlocks() : 0;
+  const size_t liveBefore = countBlocks ? LiveBlocks() : 0;
   if (options.beforeCall) options.beforeCall();
   out.result = VA_Vovuri(block, fileHandle, textPointer, &io, options.withOptionsRecord ? &record : nullptr, 0);
   if (options.afterCall) options.afterCall();
-  const size_t liveAfter = options.countBlocks ? LiveBlocks() : 0;
+  const size_t liveAfter = countBlocks ? LiveBlocks() : 0;
 
   if (!IsResultCode(out.result)) v = "result " + Code(out.result) + " is not a result code";
   if (block != nullptr) CheckInputBlock(block, data, size, v);
@@ -176,7 +186,7 @@ ImportOutcome Import(const uint8_t* data, size_t size, Source source, const Impo
     // Nothing handed over: the in/out record reads 0 (or was never reached), no block is left.
     if (v.empty() && io.output != nullptr && std::memcmp(&io, &ioBefore, sizeof io) != 0)
       v = "failure " + Code(out.result) + " left a handle in the in/out record";
-    if (v.empty() && options.countBlocks && liveAfter != liveBefore)
+    if (v.empty() && countBlocks && liveAfter != liveBefore)
       v = "failure " + Code(out.result) + " left " + std::to_string(liveAfter - liveBefore) + " global block(s) alive";
     if (v.empty() && std::memcmp(&record, &recordBefore, sizeof record) != 0)
       v = "failure " + Code(out.result) + " changed the options record";
@@ -190,7 +200,10 @@ ImportOutcome Import(const uint8_t* data, size_t size, Source source, const Impo
       bool replaced = (options.optionBits & RTF_OPT_TITLE_BLOCK) != 0;
       if (replaced) {
         newTitle = record.title;
-        if (v.empty() && newTitle != oldTitle && IsLive(oldTitle)) v = "the title block in the options record was not freed on replacement";
+        // A freed handle may be reused at once by another thread on Windows; the POSIX back end never reuses one.
+        const bool handlesStayUnique = kBlocksCanBeCounted || options.countBlocks;
+        if (v.empty() && handlesStayUnique && newTitle != oldTitle && IsLive(oldTitle))
+          v = "the title block in the options record was not freed on replacement";
         if (v.empty() && newTitle != nullptr && !IsLive(newTitle)) v = "the new title block is not alive";
         if (!IsLive(newTitle)) newTitle = nullptr;
         oldTitle = nullptr;
@@ -198,7 +211,7 @@ ImportOutcome Import(const uint8_t* data, size_t size, Source source, const Impo
         v = "the title block was replaced without its option bit";
       }
     }
-    if (v.empty() && options.countBlocks) {
+    if (v.empty() && countBlocks) {
       size_t expected = liveBefore + 1 + (newTitle != nullptr ? 1 : 0) -
                         (options.withOptionsRecord && oldTitle == nullptr ? 1 : 0);
       if (liveAfter != expected)
@@ -219,13 +232,13 @@ ImportOutcome Import(const uint8_t* data, size_t size, Source source, const Impo
   if (oldTitle != nullptr && IsLive(oldTitle)) HOST_GLOBAL_FREE(oldTitle);
   if (block != nullptr) HOST_GLOBAL_FREE(block);
   if (file != nullptr) std::fclose(file);
-  if (v.empty() && options.countBlocks && LiveBlocks() != liveAtStart)
+  if (v.empty() && countBlocks && LiveBlocks() != liveAtStart)
     v = "the global blocks do not balance after the call";
   return out;
 }
 
 ExportOutcome Export(const uint8_t* data, size_t size, Sink sink, const ExportOptions& options) {
-  const bool countBlocks = options.countBlocks;
+  const bool countBlocks = options.countBlocks && kBlocksCanBeCounted;
   ExportOutcome out;
   std::string& v = out.violation;
   const size_t liveAtStart = countBlocks ? LiveBlocks() : 0;

@@ -95,6 +95,16 @@ BlockBuilder& BlockBuilder::Table1(uint16_t rows, uint16_t columns) {
   tables1_.push_back({rows, columns});
   return *this;
 }
+BlockBuilder& BlockBuilder::Table1Cells(uint16_t rows, uint16_t columns, std::vector<CellFields> cells) {
+  tables1_.push_back(Table{rows, columns, std::move(cells)});
+  return *this;
+}
+BlockBuilder& BlockBuilder::CellFormat(CellFormatFields format) {
+  cellFormatFields_[cellFormats_] = format;
+  flags_ |= 0x400;
+  ++cellFormats_;
+  return *this;
+}
 BlockBuilder& BlockBuilder::CellFormat() {
   ++cellFormats_;
   return *this;
@@ -144,6 +154,11 @@ uint16_t BlockBuilder::BuiltFlags() const {
 void BlockBuilder::WriteTable(ByteWriter& w, const Table& t) {
   // Head: rows, columns, 8 more bytes; then one 18-byte cell per row and column, numbered.
   w.U16(t.rows).U16(t.columns).Zeros(8);
+  if (!t.cells.empty()) {
+    for (const CellFields& c : t.cells)
+      w.U16(c.start).U16(c.end).U32(static_cast<uint32_t>(c.left)).U32(static_cast<uint32_t>(c.width)).U16(c.format).U16(c.flags).U16(0);
+    return;
+  }
   for (uint32_t cell = 0; cell < uint32_t(t.rows) * t.columns; ++cell) w.U16(static_cast<uint16_t>(cell + 1)).U16(1).Zeros(14);
 }
 
@@ -213,7 +228,17 @@ std::vector<uint8_t> BlockBuilder::Build() const {
     w.U16(1).U16(static_cast<uint16_t>(i + 1)).Zeros(12).U32(static_cast<uint32_t>(objects_[i].size())).Put(objects_[i]);
   }
   for (const Table& t : tables1_) WriteTable(w, t);
-  for (size_t i = 0; i < cellFormats_; ++i) w.U16(static_cast<uint16_t>(i + 1)).Zeros(26);
+  for (size_t i = 0; i < cellFormats_; ++i) {
+    auto given = cellFormatFields_.find(i);
+    if (given == cellFormatFields_.end()) {
+      w.U16(static_cast<uint16_t>(i + 1)).Zeros(26);
+      continue;
+    }
+    const CellFormatFields& f = given->second;
+    for (int16_t v : f.borders) w.U16(static_cast<uint16_t>(v));
+    for (int16_t v : f.paddings) w.U16(static_cast<uint16_t>(v));
+    w.U32(f.background).U8(f.verticalAlign).U8(f.rowFlags).U16(f.height).U32(0);
+  }
   for (size_t i = 0; i < fields_.size(); ++i)
     w.U16(static_cast<uint16_t>(i + 1))
         .U8(fieldKinds_[i].first)
@@ -253,7 +278,16 @@ std::vector<uint8_t> BlockBuilder::Build() const {
   if ((flags & 0x200) && !objects_.empty())
     for (size_t i = 0; i < objects_.size(); ++i) w.U32(static_cast<uint32_t>(i + 1)).Zeros(38);
   if ((flags & 0x400) && cellFormats_ != 0)
-    for (size_t i = 0; i < cellFormats_; ++i) w.U32(0x40000000).Zeros(48);
+    for (size_t i = 0; i < cellFormats_; ++i) {
+      auto given = cellFormatFields_.find(i);
+      if (given == cellFormatFields_.end()) {
+        w.U32(0x40000000).Zeros(48);
+        continue;
+      }
+      w.U32(0);
+      for (uint32_t c : given->second.colors) w.U32(c);
+      w.Zeros(32);
+    }
   if (flags & 0x800) {
     w.U16(static_cast<uint16_t>(tables3_.size()));
     for (const Table& t : tables3_) WriteTable(w, t);

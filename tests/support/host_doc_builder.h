@@ -73,6 +73,27 @@ struct ParaFormatFields {
   uint16_t numberingKind = 1;  // first field of the numbering part (flag 0x4); 1 = not numbered
 };
 
+// One TableCellRec.
+struct CellFields {
+  uint16_t start = 1;
+  uint16_t end = 1;
+  int32_t left = 0;
+  int32_t width = 0;
+  uint16_t format = 1;
+  uint16_t flags = 0;
+};
+
+// One CellFormatRec (bytes 0..27 in part G, 28..79 in part 0x400).
+struct CellFormatFields {
+  int16_t borders[4] = {0, 0, 0, 0};   // left, top, right, bottom
+  int16_t paddings[4] = {0, 0, 0, 0};  // left, top, right, bottom
+  uint32_t background = 0x50000000;
+  uint8_t verticalAlign = 0;
+  uint8_t rowFlags = 5;
+  uint16_t height = 0;
+  uint32_t colors[4] = {0x40000000, 0x40000000, 0x40000000, 0x40000000};
+};
+
 struct SectionMarkFields {
   uint16_t section = 1;
   uint16_t start = 1;
@@ -104,6 +125,10 @@ class BlockBuilder {
 
   BlockBuilder& Object(std::vector<uint8_t> data = {});  // part E, with its 42-byte 0x200 record
   BlockBuilder& Table1(uint16_t rows, uint16_t columns);  // part F
+  // A table of part F with the given cells (rows x columns of them, row by row).
+  BlockBuilder& Table1Cells(uint16_t rows, uint16_t columns, std::vector<CellFields> cells);
+  // A cell format with the given fields (adds flag 0x400 for the colours).
+  BlockBuilder& CellFormat(CellFormatFields format);
   BlockBuilder& CellFormat();                            // part G, with its 52-byte 0x400 part
   BlockBuilder& Field(std::vector<uint8_t> data = {});   // part H
   BlockBuilder& TypedField(uint8_t type, uint32_t value, std::vector<uint8_t> data = {});  // part H
@@ -121,6 +146,7 @@ class BlockBuilder {
  private:
   struct Table {
     uint16_t rows, columns;
+    std::vector<CellFields> cells = {};  // empty: numbered placeholder cells
   };
   static void WriteTable(ByteWriter& w, const Table& t);
 
@@ -143,6 +169,7 @@ class BlockBuilder {
   std::vector<std::pair<uint8_t, uint32_t>> fieldKinds_;  // type and value of each field record
   std::vector<Table> tables1_, tables2_, tables3_;
   size_t cellFormats_ = 0;
+  std::map<size_t, CellFormatFields> cellFormatFields_;  // by 0-based format, where given
   std::vector<SectionMarkFields> marks_;
   std::vector<std::u16string> names_;
 };

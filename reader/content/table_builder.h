@@ -1,0 +1,242 @@
+// CFTableBuilder: collects the rows of the RTF tables being read, one level per nesting depth, and
+// turns each finished outermost table (with the tables nested in it) into host table records of
+// the current text block: horizontal merges, layout, vertical-merge grid, emission.
+#pragma once
+#include <cstdint>
+
+#include "common/heap.h"
+#include "reader/group_state.h"
+#include "reader/text_block.h"
+
+class CFImport;
+
+// Colours and markers the cell model uses.
+inline constexpr uint32_t kTableColorNotSet = 0x40000000u;
+inline constexpr uint32_t kTableNoBackground = 0x50000000u;
+inline constexpr uint32_t kTableAutoColor = 0xFF000000u;
+
+// Deepest nesting the builder keeps; deeper "itap" values are read as this depth.
+inline constexpr uint32_t kMaxTableDepth = 64;
+// Most cell definitions a row may have; later "cellx" words of the row are ignored.
+inline constexpr uint32_t kMaxRowCells = 4000;
+
+// Merge flags of a cell definition.
+inline constexpr uint32_t kMergeFirst = 1;      // "clmgf"
+inline constexpr uint32_t kMergePrevious = 2;   // "clmrg"
+inline constexpr uint32_t kMergeVertFirst = 4;  // "clvmgf"
+inline constexpr uint32_t kMergeVertNext = 8;   // "clvmrg"
+inline constexpr uint32_t kMergeVertical = kMergeVertFirst | kMergeVertNext;
+inline constexpr uint32_t kMergeHorizontal = kMergeFirst | kMergePrevious;
+
+// Cell flags of a host cell.
+inline constexpr uint16_t kCellContinuesLeft = 1;  // continues the horizontal merge of its left neighbour
+inline constexpr uint16_t kCellContinuesAbove = 2; // continues the vertical merge of the cell above
+inline constexpr uint16_t kCellContinued = 4;      // is continued by the cell to its right
+
+// Row flags of a builder row.
+inline constexpr uint32_t kRowRemoved = 0x40;
+inline constexpr uint32_t kRowKeep = 0x80;
+inline constexpr uint32_t kRowJoinedAbove = 0x100;
+inline constexpr uint32_t kRowJoinedBelow = 0x200;
+inline constexpr uint32_t kRowHeader = 0x800;
+
+// One cell of the builder: the host cell head, its format (wide values, packed at emission) and
+// the merge flags of its definition.
+struct BuilderCellRec {
+  uint32_t start = 0;  // 1-based positions in the block; start above end: empty
+  uint32_t end = 0;
+  int32_t left = 0;
+  int32_t width = 0;
+  uint16_t formatIndex = 0;
+  uint16_t cellFlags = 0;
+  // Format: borders and paddings in the order left, top, right, bottom.
+  int32_t border[4] = {};
+  int32_t padding[4] = {};
+  uint32_t background = 0;
+  uint8_t vertAlign = 0;
+  uint8_t rowFlags = 0;
+  uint32_t height = 0;
+  uint32_t borderColor[4] = {};
+  uint32_t merge = 0;
+
+  bool Empty() const { return start > end; }
+};
+
+// Sides of the cell format.
+enum TableSide : int { kSideLeft = 0, kSideTop = 1, kSideRight = 2, kSideBottom = 3 };
+
+struct NestedTableRefRec {
+  uint32_t level = 0;  // index of the deeper level
+  uint32_t row = 0;    // index of the row in that level
+};
+
+struct CFTableRow {
+  FVector<BuilderCellRec> cells;
+  int32_t left = 0;
+  int32_t gap = 0;
+  int32_t height = 0;
+  uint32_t alignment = 0;  // 0 left, 1 centre, 2 right
+  uint32_t rowFlags = 0;
+  uint32_t merge = 0;
+  FVector<NestedTableRefRec> refs;
+
+  // The row's cells become the template's first n slots (all of them when n is not smaller).
+  static void AssignCells(CFTableRow& row, const CFTableRow& source, uint32_t n);
+  void ClearTemplate();
+};
+
+// The state the row and cell words fill.
+struct TableRowDefRec {
+  struct Padding {
+    uint32_t unit = 0;  // 3 twips; anything else: not given
+    int32_t value = 0;
+  };
+  // The pending cell.
+  Padding padding[4];         // left, top, right, bottom
+  ShadingRec shading;
+  int32_t border[4] = {};     // left, top, right, bottom
+  uint32_t borderColor[4] = {};
+  uint32_t vertAlign = 0;
+  int32_t rightEdge = 0;
+  uint32_t merge = 0;
+  // Row defaults for the pending cell ("trpadd" words).
+  Padding defaultPadding[4];
+  ShadingRec defaultShading;
+  // Row properties.
+  int32_t left = 0;
+  int32_t gap = 0;
+  int32_t height = 0;
+  uint32_t alignment = 0;
+  uint32_t rowFlags = 0;
+
+  void Clear();  // as at "trowd"
+};
+
+struct CFTableLevel {
+  FVector<CFTableRow> rows;
+  CFTableRow rowTemplate;
+  uint32_t defCount = 0;
+  uint32_t cellCount = 0;
+  uint32_t capacity = 0;
+  uint32_t lastRowEnd = 0;
+  uint32_t flags = 0;  // 1 a paragraph of the current row ended here, 8 the row has its own "trowd"
+  TableRowDefRec saved;
+
+  CFTableLevel();
+  void EnsureRowTemplate();
+  void GrowRowTemplate();
+};
+
+inline constexpr uint32_t kLevelHasParagraph = 1;
+inline constexpr uint32_t kLevelOwnRowDef = 8;
+
+struct TableSizeRec {
+  uint32_t rows = 0;
+  uint32_t columns = 0;
+};
+
+struct GridRowWorkRec {
+  uint32_t rowIndex = 0;
+  uint32_t cellCount = 0;
+  uint32_t first = 0;
+  uint32_t end = 0;
+  uint32_t flags = 0;  // 1 first of the range, 4 linked above, 8 linked below
+};
+
+struct GridCellWorkRec {
+  uint32_t topRow = 0;
+  uint32_t bottomRow = 0;
+  uint32_t first = 0;
+  uint32_t last = 0;
+  int32_t left = 0;
+  int32_t right = 0;
+  uint32_t rowIndex = 0;
+  uint32_t after = 0;
+  uint32_t number = 0;
+  uint32_t above = 0;
+  uint32_t below = 0;
+  uint32_t flags = 0;
+};
+
+class CFTableBuilder {
+ public:
+  explicit CFTableBuilder(CFImport* owner);
+
+  void Open(CFImport* context);
+  void Reset(bool partial);
+  void ClearOutput() { Reset(true); }
+
+  // Row and cell definitions.
+  void ResetRowDef();
+  void ResetCellDef();
+  void AddCellDef();
+  TableRowDefRec& RowDef() { return rowDef_; }
+
+  // Events of the text.
+  bool PrepareCellEnd(uint32_t position, uint32_t flags);
+  void EndCell(uint32_t first, uint32_t last);
+  void EndRow(bool nested);
+  void FlushPending();
+  bool HasPendingVerticalMerge() const;
+  void ResetLevels();
+
+  // Merges, layout, grid.
+  void MergeHorizontalCells(CFTableRow& row);
+  void LayoutCells(CFTableRow& row);
+  void NormalizeGrid(uint32_t level, uint32_t first, uint32_t last);
+  void OnTextRemoved(uint32_t first, uint32_t last);
+  bool RemoveTextRangeFromRows(CFTableRow& row, uint32_t first, uint32_t last);
+  void RemoveRow(CFTableRow& row);
+
+  // Hand-over and emission.
+  void Flush(bool force);
+  void EmitTable(uint32_t first, uint32_t end, uint32_t level, uint32_t index);
+  uint16_t InternCellFormat(const CellFormatRec& format);
+  void MoveTablesToBlock(FVector<HostTableRec>& tables);
+  void MoveFormatsToBlock(FVector<CellFormatRec>& formats);
+
+  // State the reader reads.
+  uint32_t CurrentDepth() const { return currentDepth_; }
+  uint32_t RequestedDepth() const { return requestedDepth_; }
+  void SetRequestedDepth(uint32_t depth) { requestedDepth_ = depth > kMaxTableDepth ? kMaxTableDepth : depth; }
+  uint32_t LevelsInUse() const { return levelsInUse_; }
+  bool LevelHasParagraph() const;
+  uint32_t LastCellEnd() const { return lastCellEnd_; }
+  size_t TableCount() const { return tableSizes_.size(); }
+  size_t FormatCount() const { return formats_.size(); }
+  bool Bound() const { return context_ != nullptr; }
+  // A "nesttableprops" group read while no deeper table was entered describes a nested row that
+  // has no cells; its row words are ignored so that they do not reset the enclosing row.
+  bool orphanProps = false;
+  CFTableLevel* CurrentLevel();
+  const FVector<CFTableLevel>& Levels() const { return levels_; }
+
+  static CellFormatRec PackFormat(const BuilderCellRec& cell);
+
+ private:
+  CFTableRow& RowAt(const NestedTableRefRec& ref) { return levels_[ref.level].rows[ref.row]; }
+  void DeleteCellText(BuilderCellRec& cell);
+
+  CFImport* owner_;
+  CFImport* context_ = nullptr;
+  FVector<CFTableLevel> levels_;
+  uint32_t currentDepth_ = 0;
+  uint32_t requestedDepth_ = 0;
+  uint32_t levelsInUse_ = 1;
+  uint32_t lastCellEnd_ = 0;
+  uint32_t nestedRowEnd_ = 0;
+  uint32_t stateFlags_ = 0;  // 4 a cell end is pending
+  uint32_t mergeSummary_ = 0;
+  uint32_t cellStyleFlags_ = 0;
+  uint32_t carryPosition_ = 0;
+  int32_t carryShift_ = 0;
+  FVector<GridRowWorkRec> gridRows_;
+  FVector<GridCellWorkRec> gridCells_;
+  BuilderCellRec fillerCell_;
+  FVector<TableSizeRec> tableSizes_;
+  FVector<TableCellRec> cells_;
+  FVector<CellFormatRec> formats_;
+  TableRowDefRec rowDef_;
+};
+
+inline constexpr uint32_t kPendingCellEnd = 4;

@@ -1,0 +1,193 @@
+// Tables read from RTF: the host tables and cell formats each finished text block carries.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "common/error.h"
+#include "reader/content/table_builder.h"
+#include "reader/import.h"
+#include "rtffilter/rtffilter.h"
+#include "tests/support/host_doc_walker.h"
+#include "tests/support/reader_driver.h"
+#include "tools/host_memory.h"
+
+namespace {
+
+// A table as "RxC" then each cell as "start-end@left+width/flags", rows separated by ";".
+std::string Describe(const HostTableRec& t) {
+  std::string s = std::to_string(t.Rows()) + "x" + std::to_string(t.Columns()) + ":";
+  for (size_t i = 0; i < t.cells.size(); ++i) {
+    const TableCellRec& c = t.cells[i];
+    if (i != 0) s += (i % t.Columns() == 0) ? ";" : " ";
+    s += std::to_string(c.Start()) + "-" + std::to_string(c.End()) + "@" + std::to_string(c.Left()) + "+" +
+         std::to_string(c.Width()) + "/" + std::to_string(c.Flags());
+  }
+  return s;
+}
+
+std::vector<std::string> Tables(const CFTextBlock& block) {
+  std::vector<std::string> out;
+  for (const HostTableRec& t : block.tables_) out.push_back(Describe(t));
+  return out;
+}
+
+const char* kRow2 = R"(\trowd\cellx1000\cellx2000 )";
+
+// The reader core run by hand opens no table builder of its own.
+void Open(CFImport& im) { im.OpenTableBuilder(); }
+
+}  // namespace
+
+TEST(TableBuilder, TablesOfABlock) {
+  struct Case {
+    const char* name;
+    std::string rtf;
+    std::string text;
+    std::vector<std::string> tables;
+  };
+  const std::vector<Case> cases = {
+      {"two rows without vertical merges are two host tables",
+       std::string("{\\rtf1") + kRow2 + R"(A\cell B\cell\row)" + kRow2 + R"(C\cell D\cell\row})",
+       "A|B|C|D|$",
+       {"1x2:1-2@0+1000/0 3-4@1000+1000/0", "1x2:5-6@0+1000/0 7-8@1000+1000/0"}},
+      {"a second row without trowd reuses the definitions",
+       std::string("{\\rtf1") + kRow2 + R"(A\cell B\cell\row C\cell D\cell\row})",
+       "A|B|C|D|$",
+       {"1x2:1-2@0+1000/0 3-4@1000+1000/0", "1x2:5-6@0+1000/0 7-8@1000+1000/0"}},
+      {"horizontal merge: the head spans, the merged-away text is deleted",
+       R"({\rtf1\trowd\trgaph108\clmgf\cellx1000\clmrg\cellx2000 A\cell B\cell\row})",
+       "A|$",
+       {"1x2:1-2@0+2000/4 3-2@1000+1000/1"}},
+      {"a clmgf cell without clmrg stays plain",
+       R"({\rtf1\trowd\clmgf\cellx1000\cellx2000 A\cell B\cell\row})",
+       "A|B|$",
+       {"1x2:1-2@0+1000/0 3-4@1000+1000/0"}},
+      {"vertical merge joins two rows into one host table",
+       R"({\rtf1\trowd\clvmgf\cellx1000\cellx2000 A\cell B\cell\row)"
+       R"(\trowd\clvmrg\cellx1000\cellx2000 C\cell D\cell\row})",
+       "A|B|D|$",
+       {"2x2:1-2@0+1000/0 3-4@1000+1000/0;5-4@0+1000/2 5-6@1000+1000/0"}},
+      {"rows of different cell counts are separate tables",
+       std::string("{\\rtf1") + kRow2 + R"(A\cell B\cell\row\trowd\cellx500\cellx1000\cellx1500 C\cell D\cell E\cell\row})",
+       "A|B|C|D|E|$",
+       {"1x2:1-2@0+1000/0 3-4@1000+1000/0", "1x3:5-6@0+500/0 7-8@500+500/0 9-10@1000+500/0"}},
+      {"a negative trleft moves the table to 0, and the row after it",
+       R"({\rtf1\trowd\trleft-108\cellx1000 A\cell\row\trowd\cellx1000 B\cell\row})",
+       "A|B|$",
+       {"1x1:1-2@0+1108/0", "1x1:3-4@108+1000/0"}},
+      {"nested table: outer first, nested after it, inside its cell",
+       R"({\rtf1\trowd\cellx3000\cellx6000 A\cell\pard\intbl\itap2 B\nestcell C\nestcell)"
+       R"({\*\nesttableprops\trowd\cellx1000\cellx2000\nestrow}{\nonesttables\par}\pard\intbl\itap1\cell\row})",
+       "A|B|C|$",
+       {"1x2:1-2@0+3000/0 3-6@3000+3000/0", "1x2:3-4@0+1000/0 5-6@1000+1000/0"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReaderRun run(c.rtf, Open);
+    ASSERT_EQ(run.Parse(), 0);
+    ASSERT_EQ(run.blocks().size(), 1u);
+    EXPECT_EQ(ReaderRun::Text(run.blocks()[0]), c.text);
+    EXPECT_EQ(Tables(run.blocks()[0]), c.tables);
+  }
+}
+
+TEST(TableBuilder, CellFormats) {
+  // Identical cells share one format; borders take from the paddings; the exchange of the left and
+  // top cell paddings in documents of other writers.
+  ReaderRun run(R"({\rtf1\trowd\trgaph108\clbrdrl\brdrs\brdrw30\cellx1000\clpadl50\clpadfl3\cellx2000)"
+                R"(\cellx3000 A\cell B\cell C\cell\row})",
+                Open);
+  ASSERT_EQ(run.Parse(), 0);
+  const CFTextBlock& block = run.blocks()[0];
+  ASSERT_EQ(block.tables_.size(), 1u);
+  ASSERT_EQ(block.cellFormats_.size(), 3u);
+  const auto format = [&](size_t cell) { return block.cellFormats_[block.tables_[0].cells[cell].FormatIndex() - 1]; };
+  EXPECT_EQ(format(0).Border(kSideLeft), 30);
+  EXPECT_EQ(format(0).Padding(kSideLeft), 78);  // 108 net of the border
+  EXPECT_EQ(format(1).Padding(kSideTop), 50);   // "clpadl" is the top padding here
+  EXPECT_EQ(format(1).Padding(kSideLeft), 108);
+  EXPECT_EQ(format(2).Padding(kSideLeft), 108);
+  EXPECT_EQ(format(2).Background(), kTableNoBackground);
+  EXPECT_EQ(format(2).BorderColor(kSideLeft), kTableColorNotSet);
+
+  ReaderRun shared(std::string("{\\rtf1") + kRow2 + R"(A\cell B\cell\row\intbl C\cell D\cell\row})", Open);
+  ASSERT_EQ(shared.Parse(), 0);
+  EXPECT_EQ(shared.blocks()[0].tables_.size(), 2u);
+  EXPECT_EQ(shared.blocks()[0].cellFormats_.size(), 1u);
+}
+
+TEST(TableBuilder, MalformedTables) {
+  struct Case {
+    const char* name;
+    std::string rtf;
+    int32_t code;
+  };
+  const std::vector<Case> cases = {
+      {"more cells than cellx", R"({\rtf1\trowd\cellx1000 A\cell B\cell\row})", 2},
+      {"cell without any cellx", R"({\rtf1\trowd A\cell\row})", 2},
+      {"a row with no cell stores nothing", R"({\rtf1\trowd\cellx1000\row x\par})", 0},
+      {"nested table wider than a cell that has nothing to give",
+       R"({\rtf1\trowd\cellx1 A\pard\intbl\itap2 B\nestcell)"
+       R"({\*\nesttableprops\trowd\cellx5000\nestrow}\pard\intbl\itap1\cell\row})",
+       9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReaderRun run(c.rtf, Open);
+    EXPECT_EQ(run.Parse(), c.code);
+  }
+}
+
+TEST(TableBuilder, TableSplitAcrossBlocks) {
+  // Rows of 300 characters: a new top-level row after 2048 characters starts a new block, whose
+  // cells count from its own first character.
+  std::string rtf = "{\\rtf1";
+  for (int i = 0; i < 10; ++i) rtf += std::string(kRow2) + std::string(299, 'a') + "\\cell b\\cell\\row";
+  rtf += "}";
+  ReaderRun run(rtf, Open);
+  ASSERT_EQ(run.Parse(), 0);
+  ASSERT_GE(run.blocks().size(), 2u);
+  size_t total = 0;
+  for (const CFTextBlock& block : run.blocks()) {
+    ASSERT_FALSE(block.tables_.empty());
+    EXPECT_EQ(Describe(block.tables_[0]), "1x2:1-300@0+1000/0 301-302@1000+1000/0");
+    EXPECT_LE(block.tables_.back().cells.back().End(), block.text_.size());
+    total += block.tables_.size();
+  }
+  EXPECT_EQ(total, 10u);
+}
+
+TEST(TableBuilder, DeepNestingIsBoundedAndQuick) {
+  // 100 levels of nested rows, each closed in turn: the builder keeps at most 64 levels and the
+  // import ends promptly, with or without a failure code.
+  std::string rtf = "{\\rtf1\\trowd\\cellx9000 ";
+  for (int d = 2; d <= 100; ++d) rtf += "\\pard\\intbl\\itap" + std::to_string(d) + " x\\nestcell";
+  for (int d = 100; d >= 2; --d)
+    rtf += "{\\*\\nesttableprops\\trowd\\cellx" + std::to_string(50 * d) + "\\nestrow}\\pard\\intbl\\itap" +
+           std::to_string(d - 1) + (d - 1 >= 2 ? "\\nestcell" : "");
+  rtf += "\\cell\\row}";
+  const auto begin = std::chrono::steady_clock::now();
+  ReaderRun run(rtf, Open);
+  const int32_t code = run.Parse();
+  EXPECT_TRUE(code == 0 || code == 2 || code == 9) << code;
+  EXPECT_LE(run.im().Tables().Levels().size(), kMaxTableDepth);
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(5));
+}
+
+TEST(TableBuilder, HostDocumentCarriesTheTables) {
+  const std::string rtf = std::string("{\\rtf1") + kRow2 + R"(A\cell B\cell\row)" + kRow2 + R"(C\cell D\cell\row})";
+  ImportIoRec io{};
+  io.version = 1800;
+  HostBlock input(rtf.data(), rtf.size());
+  ASSERT_EQ(VA_Vovuri(input.Handle(), RTF_INVALID_FILE_HANDLE, nullptr, &io, nullptr, 0), 0);
+  HostBlock doc = HostBlock::Adopt(io.output);
+  const hostdoc::WalkedDocument walked = hostdoc::WalkHostDocument(doc.Data(), doc.Size());
+  ASSERT_TRUE(walked.ok) << walked.failure;
+  ASSERT_EQ(walked.blocks.size(), 1u);
+  const hostdoc::WalkedBlock& block = walked.blocks[0];
+  EXPECT_EQ(block.flags & 0xC00, 0xC00);
+  EXPECT_EQ(block.table3Count, 2u);
+  EXPECT_EQ(block.counts[6], 1u);  // one shared cell format
+}
