@@ -141,6 +141,16 @@ TEST(TokenLoop, TextGoesWhereItsGroupSendsIt) {
       {"an unknown ignorable destination is skipped", R"({\rtf1 c{\*\foo x}d})", "cd$"},
       {"control characters become blanks", "{\\rtf1 a\\'01b\\'1fc\\tab d}", "a b\\u001Fc\\u0009d$"},
       {"a caps group upper-cases", R"({\rtf1 a{\caps bc\u228 ?}d})", "aBC\\u00C4d$"},
+      // Data and instructions of content the reader does not model yet never show as text.
+      {"a field keeps its result, not its instruction",
+       R"({\rtf1 a{\field{\*\fldinst HYPERLINK "x"}{\fldrslt b}}c})", "abc$"},
+      {"picture bytes are skipped", R"({\rtf1 a{\pict\wmetafile8 0102{\x}0304}{\*\nonshppict{\pict 05}}b})", "ab$"},
+      {"list tables and bookmarks are skipped",
+       R"({\rtf1{\*\listtable{\list{\listlevel{\leveltext \'01x;}}}}{\*\listoverridetable{\listoverride\ls1}}a{\*\bkmkstart m}b})",
+       "ab$"},
+      {"object data and shape properties are skipped",
+       R"({\rtf1 a{\object{\*\objclass P}{\*\objdata 0102}{\result b}}{\shp{\*\shpinst{\sp{\sn t}{\sv 1}}}}c})",
+       "abc$"},
   };
   for (const Case& c : cases) {
     Parsed p = Parse(c.rtf);
