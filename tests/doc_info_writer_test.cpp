@@ -325,7 +325,7 @@ TEST_F(DocInfoWriter, StyleTableAndStringList) {
     overrun.stringBytes = 14;
     overrun.strings = {u"first", u"second"};
     Loaded loaded(Document(overrun));
-    EXPECT_EQ(loaded.Code(), 9);
+    EXPECT_EQ(loaded.Code(), 1);
   }
 }
 
@@ -493,10 +493,10 @@ TEST_F(DocInfoWriter, SectionRecords) {
       {"a page border that does not fit", withLength(plain, 50 + 28 + 43), 0, 0, 0, 1, false},
       {"a left-page story shown from another section", leftSource, 0, 0x4080, 0, 1, true},
       {"longer than the document", withLength(plain, 50 + 28 + 44 + 1), 1, 0, 0, 0, false},
-      {"too short for its lengths", withLength(plain, 6), 9, 0, 0, 0, false},
-      {"header longer than the record", withU32(plain, 4, 200), 9, 0, 0, 0, false},
-      {"column widths that do not fit", wideColumns, 9, 0, 0, 0, false},
-      {"a story that runs past the record", withLength(SectionBuilder().Story(0x1, head).Build(), 60), 9, 0, 0, 0,
+      {"too short for its lengths", withLength(plain, 6), 1, 0, 0, 0, false},
+      {"header longer than the record", withU32(plain, 4, 200), 1, 0, 0, 0, false},
+      {"column widths that do not fit", wideColumns, 1, 0, 0, 0, false},
+      {"a story that runs past the record", withLength(SectionBuilder().Story(0x1, head).Build(), 60), 1, 0, 0, 0,
        false},
   };
   for (const Case& c : cases) {

@@ -228,7 +228,7 @@ void CFExport::LoadStringList(uint64_t position) {
   for (uint32_t i = 0; i < docStringCount_; ++i) {
     FWString s;
     for (;;) {
-      if (bytes - at < 2) ThrowFilterError(FilterErrorCode::Internal);
+      if (bytes - at < 2) ThrowFilterError(FilterErrorCode::BadInput);  // a string past its block
       const uint16_t unit = LoadU16(p + at);
       at += 2;
       if (unit == 0) break;

@@ -30,7 +30,8 @@ constexpr struct {
   uint16_t objectFlag;
 } kLeftStories[] = {{kStoryLeftHeader, 0x80, 0x10}, {kStoryLeftFooter, 0x8000, 0x20}};
 
-[[noreturn]] void Overrun() { ThrowFilterError(FilterErrorCode::Internal); }
+// A part that runs past its record is a malformed document like any other read past its end.
+[[noreturn]] void Overrun() { ThrowFilterError(FilterErrorCode::BadInput); }
 
 SectionDescRec DefaultDescriptor() {
   SectionDescRec d;

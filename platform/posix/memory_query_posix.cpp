@@ -1,6 +1,7 @@
 // Memory regions on POSIX, read from /proc/self/maps. Adjacent mappings with the same access
 // form one region, as the pages of one allocation do on Windows; a gap is a free region.
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -38,28 +39,45 @@ bool ForEachMapping(Visit visit) {
   int fd = ::open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   char buffer[8192];
-  size_t filled = 0;
+  size_t start = 0;   // first unread byte of the buffer
+  size_t filled = 0;  // bytes in the buffer
   bool more = true;
   bool going = true;
-  while (going && (more || filled > 0)) {
-    if (more && filled < sizeof buffer) {
+  bool skipping = false;  // inside a line longer than the buffer (a very long path): nothing we need
+  while (going) {
+    size_t lineEnd = start;
+    while (lineEnd < filled && buffer[lineEnd] != '\n') ++lineEnd;
+    if (lineEnd == filled && more) {
+      // No whole line left: move the partial one to the front and read on.
+      if (start > 0) {
+        std::memmove(buffer, buffer + start, filled - start);
+        filled -= start;
+        start = 0;
+      }
+      if (filled == sizeof buffer) {
+        filled = 0;
+        skipping = true;
+        continue;
+      }
       ssize_t n = ::read(fd, buffer + filled, sizeof buffer - filled);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) more = false;
       else filled += static_cast<size_t>(n);
+      continue;
     }
-    size_t lineEnd = 0;
-    while (lineEnd < filled && buffer[lineEnd] != '\n') ++lineEnd;
-    if (lineEnd == filled && more && filled < sizeof buffer) continue;
-    const char* p = buffer;
+    if (lineEnd == start && lineEnd == filled) break;  // everything read
+    if (skipping) {
+      skipping = false;
+      start = lineEnd < filled ? lineEnd + 1 : filled;
+      continue;
+    }
+    const char* p = buffer + start;
     const char* end = buffer + lineEnd;
-    uintptr_t start = 0, stop = 0;
-    if (ParseHex(p, end, start) && p < end && *p == '-' && ParseHex(++p, end, stop) && p + 4 < end && *p == ' ') {
-      going = visit(start, stop, ProtectionOf(p + 1));
+    uintptr_t first = 0, stop = 0;
+    if (ParseHex(p, end, first) && p < end && *p == '-' && ParseHex(++p, end, stop) && p + 4 < end && *p == ' ') {
+      going = visit(first, stop, ProtectionOf(p + 1));
     }
-    size_t consumed = lineEnd < filled ? lineEnd + 1 : filled;
-    for (size_t i = consumed; i < filled; ++i) buffer[i - consumed] = buffer[i];
-    filled -= consumed;
+    start = lineEnd < filled ? lineEnd + 1 : filled;
   }
   ::close(fd);
   return true;
