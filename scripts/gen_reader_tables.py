@@ -139,7 +139,7 @@ def parse_fix(fix, face):
 
 
 def read_faces(lines):
-    part = section(lines, "Part 2.106")
+    part = section(lines, "Character formatting, fonts and colours")
     text = "\n".join(part)
     stated = int(number_after(r"constant table of (\d+) face names", text, "the count of special faces").group(1))
     rows = table_rows(part, r"^\*`SpecialFontFaces`\*")
@@ -174,7 +174,7 @@ def read_faces(lines):
 
 
 def read_suffixes(lines):
-    part = "\n".join(section(lines, "Part 2.106"))
+    part = "\n".join(section(lines, "Character formatting, fonts and colours"))
     m = number_after(r"\*`FontCharsetSuffixes`\*: (\w+) name endings, tried in this order, each with the charset "
                      r"it implies: (.*?)\.\n", part, "the charset suffixes")
     stated = NUMBER_WORDS.get(m.group(1))
@@ -188,7 +188,7 @@ def read_suffixes(lines):
 
 
 def read_accepted_charsets(lines):
-    part = "\n".join(section(lines, "Part 2.106"))
+    part = "\n".join(section(lines, "Character formatting, fonts and colours"))
     m = number_after(r"Charset validation: ([\d, and]+) stay; 78 becomes 128; every other value becomes 0\.",
                      part, "the charset validation")
     values = [int(v) for v in re.findall(r"\d+", m.group(1))]
@@ -200,7 +200,7 @@ def read_accepted_charsets(lines):
 # ---- Code points of the Symbol font ----
 
 def read_symbol_chars(lines):
-    part = "\n".join(section(lines, "Part 2.106"))
+    part = "\n".join(section(lines, "Character formatting, fonts and colours"))
     m = number_after(r"\*`UnicodeToSymbolChar` table\*: (\d+) UTF-16 code points.*?code point\(s\) then code\(s\): "
                      r"(.*?)\. Every other code point gives 0\.", part, "the Symbol font table")
     stated = int(m.group(1))
@@ -237,7 +237,7 @@ def char_value(text, what):
 
 
 def read_symbol_words(lines, known_words):
-    part = section(lines, "Part 2.106")
+    part = section(lines, "Character formatting, fonts and colours")
     rows = table_rows(part, r"^\*Symbol words\.\*")
     result = []
     for cells in rows:
@@ -262,7 +262,7 @@ def read_symbol_words(lines, known_words):
 
 
 def handler_words(lines, handler):
-    part = section(lines, "Part 2.103")
+    part = section(lines, "Token loop, group-state stack and destinations")
     for line in part:
         cells = [c.strip() for c in line.strip().strip("|").split("|")]
         if len(cells) == 4 and cells[0] == f"`CFImport::{handler}`":
@@ -276,7 +276,7 @@ def handler_words(lines, handler):
 # ---- Numbering words ----
 
 def read_pn_words(lines, known_words):
-    part = section(lines, "Part 2.107")
+    part = section(lines, "Paragraph formatting")
     rows = table_rows(part, r"^\*Numbering words\*")
     entries = []
     for cells in rows:

@@ -59,7 +59,7 @@ def table_after(lines, pattern):
 
 def handler_words(lines, handler):
     """The words that the keyword handler table gives one handler, and their stated count."""
-    for line in part(lines, "Part 2.103"):
+    for line in part(lines, "Token loop, group-state stack and destinations"):
         if line.startswith(f"| `CFImport::{handler}` |"):
             cells = [c.strip() for c in line.strip().strip("|").split("|")]
             return int(cells[2]), WORD.findall(cells[3])
@@ -67,7 +67,7 @@ def handler_words(lines, handler):
 
 
 def read_formats(lines, known):
-    rows = table_after(part(lines, "Part 2.108"), r"^Page-number formats")
+    rows = table_after(part(lines, "Sections, headers and footers"), r"^Page-number formats")
     formats = []
     for cells in rows:
         if len(cells) % 2 != 0:
@@ -94,7 +94,7 @@ def check_section_handler(lines, formats):
     stated, words = handler_words(lines, "HandleSectionWord")
     if stated != len(words):
         fail(f"the section-word handler lists {len(words)} words, {stated} stated")
-    text = "\n".join(part(lines, "Part 2.108"))
+    text = "\n".join(part(lines, "Sections, headers and footers"))
     m = re.search(r"`CFImport::HandleSectionWord`: the (\d+) words (.*?)\.\n", text)
     if not m:
         fail("the interface line of the section words was not found")
@@ -105,7 +105,7 @@ def check_section_handler(lines, formats):
 
 
 def read_slots(lines, known):
-    rows = table_after(part(lines, "Part 2.108"), r"^\*The story slots\*")
+    rows = table_after(part(lines, "Sections, headers and footers"), r"^\*The story slots\*")
     slots = []
     for cells in rows:
         if len(cells) != 5 or not re.fullmatch(r"\d", cells[0]):
