@@ -20,6 +20,7 @@ code points in ascending order without repeats, every word a control word of the
 (through gen_control_words.py, which also gives the constant names), and the numbering words of
 the table together with those the handler treats itself equal to the handler's word list.
 """
+import markdown_tables
 import os
 import re
 import sys
@@ -44,33 +45,18 @@ def fail(message):
 
 
 def section(lines, title):
-    start = next((i for i, line in enumerate(lines) if line.startswith("# ") and title in line), None)
-    if start is None:
-        fail(f"the section {title!r} was not found")
-    end = next((i for i in range(start + 1, len(lines)) if lines[i].startswith("# ")), len(lines))
-    return lines[start:end]
+    return markdown_tables.section(lines, title, "gen_reader_tables")
+
+
+def table_rows(lines, pattern):
+    return markdown_tables.table_rows(lines, pattern, "gen_reader_tables")
+
 
 
 def unquote_word(w):
     # Words are written as in C: "\\" is the backslash symbol.
     return w.replace("\\\\", "\\")
 
-
-def table_rows(lines, first_line_pattern):
-    """The rows of the markdown table that follows the first line matching the pattern."""
-    start = next((i for i, line in enumerate(lines) if re.search(first_line_pattern, line)), None)
-    if start is None:
-        fail(f"no line matches {first_line_pattern!r}")
-    i = start + 1
-    while i < len(lines) and not lines[i].startswith("|"):
-        i += 1
-    rows = []
-    while i < len(lines) and lines[i].startswith("|"):
-        cells = [c.strip() for c in lines[i].strip().strip("|").split("|")]
-        if not all(re.fullmatch(r"-+", c) for c in cells):
-            rows.append(cells)
-        i += 1
-    return rows[1:]  # without the heading row
 
 
 def number_after(pattern, text, what):

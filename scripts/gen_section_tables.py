@@ -17,6 +17,7 @@ section-word handler are exactly the format words and the other words that the s
 interface names; the eight header and footer words are exactly those of the header handler; and
 the slot flags are distinct single bits.
 """
+import markdown_tables
 import os
 import re
 import sys
@@ -33,28 +34,13 @@ def fail(message):
 
 
 def part(lines, title):
-    start = next((i for i, line in enumerate(lines) if line.startswith("# ") and title in line), None)
-    if start is None:
-        fail(f"the section {title!r} was not found")
-    end = next((i for i in range(start + 1, len(lines)) if lines[i].startswith("# ")), len(lines))
-    return lines[start:end]
+    return markdown_tables.section(lines, title, "gen_section_tables")
 
 
 def table_after(lines, pattern):
-    """The rows (cells) of the markdown table that follows the first line matching pattern."""
-    start = next((i for i, line in enumerate(lines) if re.search(pattern, line)), None)
-    if start is None:
-        fail(f"no line matches {pattern!r}")
-    i = start + 1
-    while i < len(lines) and not lines[i].startswith("|"):
-        i += 1
-    rows = []
-    while i < len(lines) and lines[i].startswith("|"):
-        cells = [c.strip() for c in lines[i].strip().strip("|").split("|")]
-        if not all(re.fullmatch(r"-*", c) for c in cells):
-            rows.append(cells)
-        i += 1
-    return rows[1:]
+    return markdown_tables.table_rows(lines, pattern, "gen_section_tables")
+
+
 
 
 def handler_words(lines, handler):
