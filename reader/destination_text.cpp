@@ -1,5 +1,7 @@
 // Text tokens into their place: a destination's text slot, a field instruction or the current
 // text block, converted from the group's code page and cleaned of control characters.
+#include <atomic>
+
 #include "common/code_pages.h"
 #include "common/control_word_ids.h"
 #include "common/error.h"
@@ -39,6 +41,35 @@ bool Convert(const CFImport& im, FWString& out, uint32_t codePage) {
   if (MultiByteToWString(out, bytes, length, codePage) && !out.empty()) return true;
   if (Convertible(bytes, length, codePage)) throw FilterBadAlloc();
   return false;
+}
+
+// Whether the code page is one that text is converted in and reads every byte from 31 to 127 as the
+// unit of the same value, one unit a byte, however such bytes follow each other (asked with all of them in one text, so that a code
+// page with shifts or escapes among them says no). Asked once for each code page and remembered
+// for the process: the answer is the platform's, the same for every call.
+bool AsciiReadsAsItself(uint32_t codePage) {
+  constexpr size_t kRemembered = 16;
+  static std::atomic<uint64_t> remembered[kRemembered];  // code page + 1 in the low half, answer bit 32
+  for (const std::atomic<uint64_t>& entry : remembered) {
+    const uint64_t e = entry.load(std::memory_order_acquire);
+    if (e == 0) break;
+    if (static_cast<uint32_t>(e) == codePage + 1) return (e >> 32) != 0;
+  }
+  char bytes[97];
+  for (int i = 0; i < 97; ++i) bytes[i] = static_cast<char>(31 + i);
+  char16_t units[97 * 2] = {};
+  // Only a code page that the conversion takes at all: others fail there, as they must here.
+  bool itself = (codePage == 0 || plat::IsValidCodePage(codePage)) &&
+                plat::MultiByteToWideChar(codePage, bytes, 97, units, 97 * 2) == 97;
+  for (int i = 0; i < 97 && itself; ++i) itself = units[i] == char16_t(31 + i);
+  const uint64_t entry = (uint64_t(itself) << 32) | (uint64_t(codePage) + 1);
+  for (std::atomic<uint64_t>& slot : remembered) {
+    uint64_t expected = 0;
+    if (slot.compare_exchange_strong(expected, entry, std::memory_order_acq_rel) ||
+        static_cast<uint32_t>(expected) == codePage + 1)
+      break;
+  }
+  return itself;
 }
 
 // Control characters other than tab, line, page and column breaks become blanks; 31 (the
@@ -82,22 +113,26 @@ uint32_t CFImport::AppendDestinationText(uint32_t slot) {
 
 void CFImport::AppendBodyText() {
   const bool caps = (curState_.stateFlags & kStateCaps) != 0;
+  const uint32_t codePage = curState_.codePage;
   if (tokenId_ != kCwU && textLength_ > 0 && textLength_ < kTokenBufferChars) {
-    if (const char16_t* table = GetCodePageTable(curState_.codePage)) {
-      // A code page of the built-in tables converts byte by byte: the text goes to the block from
-      // the stack, without a string of its own for every token. Every table gives bytes below 0x80
-      // their own value, and blanking control characters comes to the same before or after
-      // upper-casing, which leaves them alone: text of bytes 31 to 127 alone (found by a minimum
-      // and a maximum, which the compiler takes many bytes at a time) is only widened.
+    // Text goes to the block from the stack, without a string of its own for every token, where
+    // its conversion is known byte by byte: for the code pages of the built-in tables, and for
+    // text of bytes 31 to 127 alone (found by a minimum and a maximum, which the compiler takes
+    // many bytes at a time) in a code page that reads those bytes as themselves. Every table gives
+    // bytes below 0x80 their own value, and blanking control characters comes to the same before
+    // or after upper-casing, which leaves them alone.
+    const char16_t* table = GetCodePageTable(codePage);
+    const uint8_t* bytes = tokenBuffer_.Data();
+    const uint32_t length = textLength_;
+    uint8_t lowest = 0xFF, highest = 0;
+    for (uint32_t i = 0; i < length; ++i) {
+      lowest = bytes[i] < lowest ? bytes[i] : lowest;
+      highest = bytes[i] > highest ? bytes[i] : highest;
+    }
+    const bool plain = lowest >= 31 && highest < 0x80;
+    if (table != nullptr || (plain && codePage != kCodePageUtf16 && AsciiReadsAsItself(codePage))) {
       char16_t units[kTokenBufferChars];
-      const uint8_t* bytes = tokenBuffer_.Data();
-      const uint32_t length = textLength_;
-      uint8_t lowest = 0xFF, highest = 0;
-      for (uint32_t i = 0; i < length; ++i) {
-        lowest = bytes[i] < lowest ? bytes[i] : lowest;
-        highest = bytes[i] > highest ? bytes[i] : highest;
-      }
-      if (lowest >= 31 && highest < 0x80) {
+      if (plain) {
         for (uint32_t i = 0; i < length; ++i) units[i] = bytes[i];
       } else {
         for (uint32_t i = 0; i < length; ++i) {
@@ -117,7 +152,7 @@ void CFImport::AppendBodyText() {
     TakeUnicodeToken(*this, text);
     if (caps && FilterIsNt()) plat::CharUpperBuffW(text.data(), static_cast<uint32_t>(text.size()));
   } else {
-    if (!Convert(*this, text, curState_.codePage)) ThrowFilterError(FilterErrorCode::Internal);
+    if (!Convert(*this, text, codePage)) ThrowFilterError(FilterErrorCode::Internal);
     // Capitals are made of the characters, not of the bytes: in a double-byte code page an
     // upper-cased trail byte would be another character.
     if (caps) plat::CharUpperBuffW(text.data(), static_cast<uint32_t>(text.size()));
