@@ -84,6 +84,12 @@ TEST(Regressions, FixturesAndRealDocumentsKeepTheContract) {
     SCOPED_TRACE(file.string() + ", exported");
     contract::ExportOutcome exported = contract::Export(imported.document, contract::Sink::Memory);
     EXPECT_EQ(exported.violation, "") << "result " << exported.result;
+    // ... writes it as RTF, and that RTF reads back.
+    EXPECT_EQ(exported.result, 0);
+    if (exported.result != 0) continue;
+    contract::ImportOutcome again = contract::Import(exported.rtf, contract::Source::Block);
+    EXPECT_EQ(again.violation, "");
+    EXPECT_EQ(again.result, 0) << "the exported RTF imported again";
   }
 }
 
