@@ -69,6 +69,21 @@ TEST(TableBuilder, TablesOfABlock) {
        R"(\trowd\clvmrg\cellx1000\cellx2000 C\cell D\cell\row})",
        "A|B|D|$",
        {"2x2:1-2@0+1000/0 3-4@1000+1000/0;5-4@0+1000/2 5-6@1000+1000/0"}},
+      {"vertical merge at different cell indexes: a filler splits the cell before the upper run",
+       R"({\rtf1\trowd\cellx1000\clvmgf\cellx2000 A\cell B\cell\row)"
+       R"(\trowd\cellx500\cellx1000\clvmrg\cellx2000 C\cell D\cell E\cell\row})",
+       "A|B|C|D|$",
+       {"2x3:1-2@0+1000/4 3-2@500+500/1 3-4@1000+1000/0;5-6@0+500/0 7-8@500+500/0 9-8@1000+1000/2"}},
+      {"vertical merge under a horizontal one: the lower cell is split to match",
+       R"({\rtf1\trowd\clmgf\clvmgf\cellx1000\clmrg\clvmgf\cellx2000\cellx3000 A\cell B\cell F\cell\row)"
+       R"(\trowd\clvmrg\cellx2000\cellx3000 C\cell G\cell\row})",
+       "A|F|G|$",
+       {"2x3:1-2@0+2000/4 3-2@1000+1000/1 3-4@2000+1000/0;5-4@0+1000/6 5-4@1000+1000/3 5-6@2000+1000/0"}},
+      {"more cells after the lower run: the upper row's next cell is split",
+       R"({\rtf1\trowd\clvmgf\cellx1000\cellx2000 A\cell B\cell\row)"
+       R"(\trowd\clvmrg\cellx1000\cellx1500\cellx2000 C\cell D\cell E\cell\row})",
+       "A|B|D|E|$",
+       {"2x3:1-2@0+1000/0 3-4@1000+1000/4 5-4@1500+500/1;5-4@0+1000/2 5-6@1000+500/0 7-8@1500+500/0"}},
       {"rows of different cell counts are separate tables",
        std::string("{\\rtf1") + kRow2 + R"(A\cell B\cell\row\trowd\cellx500\cellx1000\cellx1500 C\cell D\cell E\cell\row})",
        "A|B|C|D|E|$",
@@ -174,6 +189,30 @@ TEST(TableBuilder, DeepNestingIsBoundedAndQuick) {
   EXPECT_TRUE(code == 0 || code == 2 || code == 9) << code;
   EXPECT_LE(run.im().Tables().Levels().size(), kMaxTableDepth);
   EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(5));
+}
+
+TEST(TableBuilder, FillersOfALongMisalignedChainAreBounded) {
+  // Row k has k cells before one vertically merged cell at 1000..2000, so every row needs fillers
+  // in all the rows above it: the work is capped and the import ends promptly with its tables.
+  std::string rtf = "{\\rtf1";
+  for (int k = 1; k <= 400; ++k) {
+    rtf += "\\trowd";
+    for (int c = 1; c <= k; ++c) rtf += "\\cellx" + std::to_string(c * 1000 / k);
+    rtf += (k == 1 ? "\\clvmgf" : "\\clvmrg") + std::string("\\cellx2000 ");
+    for (int c = 0; c <= k; ++c) rtf += "x\\cell ";
+    rtf += "\\row";
+  }
+  rtf += "}";
+  const auto begin = std::chrono::steady_clock::now();
+  ReaderRun run(rtf, Open);
+  ASSERT_EQ(run.Parse(), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(10));
+  size_t tables = 0;
+  for (const CFTextBlock& block : run.blocks()) {
+    tables += block.tables_.size();
+    for (const HostTableRec& t : block.tables_) EXPECT_EQ(t.cells.size(), size_t(t.Rows()) * t.Columns());
+  }
+  EXPECT_GT(tables, 0u);
 }
 
 TEST(TableBuilder, HostDocumentCarriesTheTables) {

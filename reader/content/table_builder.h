@@ -184,6 +184,16 @@ class CFTableBuilder {
   void MergeHorizontalCells(CFTableRow& row);
   void LayoutCells(CFTableRow& row);
   void NormalizeGrid(uint32_t level, uint32_t first, uint32_t last);
+  // Filler cells for vertical runs that do not line up; rows are records of the range being
+  // normalised (indexes into the grid's row records).
+  void InsertFillerCells(uint32_t rowRecord, uint32_t afterCell, uint32_t count);
+  void ShiftGridCells(uint32_t rowRecord, uint32_t afterCell, uint32_t count);
+  void SplitCellWidth(CFTableRow& row, uint32_t cell, uint32_t count);
+  bool PadBeforeRun(GridCellWorkRec& run, uint32_t count);
+  bool PadBeforeCell(GridCellWorkRec& above, uint32_t count);
+  bool PadAfterRun(GridCellWorkRec& run, uint32_t count);
+  bool PadAfterCell(GridCellWorkRec& above, uint32_t count);
+  bool PadShorterRow(GridCellWorkRec& run, GridCellWorkRec& above);
   void OnTextRemoved(uint32_t first, uint32_t last);
   bool RemoveTextRangeFromRows(CFTableRow& row, uint32_t first, uint32_t last);
   void RemoveRow(CFTableRow& row);
@@ -216,6 +226,9 @@ class CFTableBuilder {
  private:
   CFTableRow& RowAt(const NestedTableRefRec& ref) { return levels_[ref.level].rows[ref.row]; }
   void DeleteCellText(BuilderCellRec& cell);
+  CFTableRow& GridRow(uint32_t rowRecord) { return levels_[gridLevel_].rows[gridFirst_ + gridRows_[rowRecord].rowIndex]; }
+  bool AlignRun(GridCellWorkRec& run, GridCellWorkRec& above);
+  bool InsertFillers(uint32_t rowRecord, uint32_t afterCell, uint32_t count, bool upwards);
 
   CFImport* owner_;
   CFImport* context_ = nullptr;
@@ -230,6 +243,9 @@ class CFTableBuilder {
   uint32_t cellStyleFlags_ = 0;
   uint32_t carryPosition_ = 0;
   int32_t carryShift_ = 0;
+  uint32_t gridLevel_ = 0;  // the level and first row of the range being normalised
+  uint32_t gridFirst_ = 0;
+  uint64_t gridBudget_ = 0;  // cells the fillers of the current range may still move or add
   FVector<GridRowWorkRec> gridRows_;
   FVector<GridCellWorkRec> gridCells_;
   BuilderCellRec fillerCell_;

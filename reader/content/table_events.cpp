@@ -5,6 +5,7 @@
 #include "common/control_word_ids.h"
 #include "common/error.h"
 #include "reader/content/table_builder.h"
+#include "reader/content/table_cell_math.h"
 #include "reader/import.h"
 
 namespace {
@@ -14,9 +15,7 @@ constexpr uint32_t kTemplateGrowth = 10;
 constexpr uint32_t kUnitTwips = 3;
 constexpr char16_t kFormFeed = 12;
 
-int32_t ClampI32(int64_t v) {
-  return static_cast<int32_t>(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
-}
+using table_cells::ClampI32;
 
 }  // namespace
 

@@ -3,24 +3,16 @@
 #include <algorithm>
 
 #include "reader/content/table_builder.h"
+#include "reader/content/table_cell_math.h"
 #include "reader/import.h"
 
 namespace {
 
-int64_t Inner(const BuilderCellRec& c) {
-  return int64_t(c.width) - c.border[kSideLeft] - c.padding[kSideLeft] - c.padding[kSideRight] - c.border[kSideRight];
-}
-
-int32_t ClampI32(int64_t v) {
-  return static_cast<int32_t>(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
-}
+using table_cells::ClampI32;
+using table_cells::ClearBorder;
+using table_cells::Inner;
 
 uint32_t Back(uint32_t v, uint32_t n) { return v >= n ? v - n : 0; }
-
-void ClearBorder(BuilderCellRec& c, int side) {
-  c.border[side] = 0;
-  c.borderColor[side] = kTableColorNotSet;
-}
 
 }  // namespace
 
