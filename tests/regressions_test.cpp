@@ -69,6 +69,13 @@ TEST(Regressions, EveryKeptInputKeepsTheContract) {
   for (const fs::path& file : FilesIn(kRegressions, ".hdoc")) ExportOnEveryRoad(file);
 }
 
+TEST(Regressions, ParagraphsPastTheTextAreMalformed) {
+  // 1400 bytes whose second paragraph claims 64000 positions past a 29-character text: the export
+  // wrote a paragraph mark for each of them (8 MB of RTF) instead of refusing the document.
+  const std::vector<uint8_t> bytes = contract::ReadFile((kRegressions / "paragraph-past-the-text.hdoc").string());
+  EXPECT_EQ(contract::Export(bytes, contract::Sink::Memory).result, 1);
+}
+
 TEST(Regressions, FixturesAndRealDocumentsKeepTheContract) {
   std::vector<fs::path> files;
   for (const fs::path& file : FilesIn(kFixtures, ".rtf"))

@@ -69,6 +69,9 @@ void CFExport::LoadParaFormat(uint32_t n) {
   paraRunFormat_ = LoadU16(run + 0);
   paraStart_ = LoadU16(run + 2);
   paraEnd_ = LoadU16(run + 4);
+  // A paragraph ends at the block's final 0 at the latest: one reaching further would be written
+  // as a paragraph mark for every position past the text.
+  if (paraEnd_ > uint64_t(dir.charCount) + 1) ThrowFilterError(FilterErrorCode::BadInput);
   if (dir.paraRunStyles != nullptr) {
     std::memcpy(paraRunStyle_, dir.paraRunStyles + uint64_t(n) * kParaRunStylePartSize, kParaRunStylePartSize);
   } else {
