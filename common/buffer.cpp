@@ -41,8 +41,6 @@ CFBuffer& CFBuffer::operator=(const CFBuffer& other) {
   return *this;
 }
 
-uint32_t CFBuffer::GetRefCount() const { return block_ == nullptr ? 0 : std::atomic_ref<uint32_t>(RefCount()).load(); }
-
 void CFBuffer::Release() {
   if (block_ != nullptr && FilterHeapExists()) {
     uint32_t left = std::atomic_ref<uint32_t>(RefCount()).fetch_sub(1) - 1;

@@ -1,5 +1,6 @@
 // A reference-counted, copy-on-write byte buffer on the private heap.
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -19,7 +20,10 @@ class CFBuffer {
   // A new block with size bytes after its 8-byte header and a reference count of 1.
   static uint8_t* NewBlock(size_t size);
 
-  uint32_t GetRefCount() const;
+  // Inline: the reader asks it before every token it writes into its token buffer.
+  uint32_t GetRefCount() const {
+    return block_ == nullptr ? 0 : std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(block_)).load();
+  }
   void Release();
   // Resizes to newLength under mode (in/out: shrinking with zero-fill and discard adds kClear).
   uint8_t* SetSize(uint32_t newLength, uint32_t& mode);

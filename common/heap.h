@@ -29,9 +29,12 @@ struct FilterAllocator {
   FilterAllocator() noexcept = default;
   template <class U>
   FilterAllocator(const FilterAllocator<U>&) noexcept {}
+  // The containers construct (value-initialise) every element they hand out, so their storage
+  // needs no zero-fill of its own: zeroing a reserved 64K-character block text or a grown run list
+  // on every allocation cost the import more than a tenth of its time.
   T* allocate(size_t n) {
     if (n > SIZE_MAX / sizeof(T)) throw FilterBadAlloc();
-    return static_cast<T*>(FilterAlloc(n * sizeof(T), kHeapZeroMemory));
+    return static_cast<T*>(FilterAlloc(n * sizeof(T), 0));
   }
   void deallocate(T* p, size_t) noexcept { FilterFree(p); }
   template <class U>

@@ -1,6 +1,11 @@
 // Text tokens into their place: a destination's text slot, a field instruction or the current
 // text block, converted from the group's code page and cleaned of control characters.
 #include <atomic>
+#include <bit>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "common/code_pages.h"
 #include "common/control_word_ids.h"
@@ -72,6 +77,79 @@ bool AsciiReadsAsItself(uint32_t codePage) {
   return itself;
 }
 
+// Text bytes are looked at sixteen at a time on SSE2. The token buffer holds kTokenBufferChars
+// bytes, more than any text token (which stays below it), so a last group of sixteen that reaches
+// past the token is still inside the buffer; the lanes past the token are masked off.
+#if defined(__SSE2__)
+// The group of sixteen bytes at i; one that would reach past the buffer is copied first.
+__m128i LoadGroup(const uint8_t* bytes, uint32_t i, uint32_t n) {
+  if (i + 16 <= kTokenBufferChars) return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+  uint8_t group[16] = {};
+  std::memcpy(group, bytes + i, n - i);
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(group));
+}
+
+// The lanes of the group at i, within the n bytes, whose byte is below 31 or from 0x80 up (a signed
+// comparison with 31 catches both at once).
+uint32_t SpecialLanes(const uint8_t* bytes, uint32_t i, uint32_t n) {
+  const __m128i v = LoadGroup(bytes, i, n);
+  uint32_t lanes = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(31))));
+  if (n - i < 16) lanes &= (1u << (n - i)) - 1;
+  return lanes;
+}
+#endif
+
+// Whether every one of the n bytes (n < kTokenBufferChars, bytes in the token buffer) is from 31
+// to 127.
+bool AllPlainBytes(const uint8_t* bytes, uint32_t n) {
+#if defined(__SSE2__)
+  for (uint32_t i = 0; i < n; i += 16) {
+    if (SpecialLanes(bytes, i, n) != 0) return false;
+  }
+  return true;
+#else
+  for (uint32_t i = 0; i < n; ++i) {
+    if (bytes[i] < 31 || bytes[i] >= 0x80) return false;
+  }
+  return true;
+#endif
+}
+
+// The unit of one byte: its own value below 0x80, the table's above; control characters other
+// than tab, line, page and column breaks become blanks.
+char16_t UnitOf(uint8_t b, const char16_t* table) {
+  char16_t ch = b < 0x80 ? char16_t(b) : table[b];
+  if (ch < 31 && ch != 9 && ch != 11 && ch != 12 && ch != 14) ch = 32;
+  return ch;
+}
+
+// The n bytes (n < kTokenBufferChars, bytes in the token buffer) as units: bytes from 31 to 127 as
+// themselves, the others by UnitOf; table may be null when every byte is from 31 to 127.
+void ConvertBytes(const uint8_t* bytes, uint32_t n, const char16_t* table, char16_t* units) {
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (uint32_t i = 0; i < n; i += 16) {
+    const __m128i v = LoadGroup(bytes, i, n);
+    if (n - i >= 16) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(units + i), _mm_unpacklo_epi8(v, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(units + i + 8), _mm_unpackhi_epi8(v, zero));
+    } else {
+      char16_t last[16];
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(last), _mm_unpacklo_epi8(v, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(last + 8), _mm_unpackhi_epi8(v, zero));
+      std::memcpy(units + i, last, 2 * size_t(n - i));
+    }
+    if (table == nullptr) continue;
+    for (uint32_t lanes = SpecialLanes(bytes, i, n); lanes != 0; lanes &= lanes - 1) {
+      const uint32_t at = i + static_cast<uint32_t>(std::countr_zero(lanes));
+      units[at] = UnitOf(bytes[at], table);
+    }
+  }
+#else
+  for (uint32_t i = 0; i < n; ++i) units[i] = table == nullptr ? char16_t(bytes[i]) : UnitOf(bytes[i], table);
+#endif
+}
+
 // Control characters other than tab, line, page and column breaks become blanks; 31 (the
 // optional hyphen) stays.
 void BlankControlChars(FWString& text) {
@@ -114,49 +192,42 @@ uint32_t CFImport::AppendDestinationText(uint32_t slot) {
 void CFImport::AppendBodyText() {
   const bool caps = (curState_.stateFlags & kStateCaps) != 0;
   const uint32_t codePage = curState_.codePage;
-  if (tokenId_ != kCwU && textLength_ > 0 && textLength_ < kTokenBufferChars) {
-    // Text goes to the block from the stack, without a string of its own for every token, where
-    // its conversion is known byte by byte: for the code pages of the built-in tables, and for
-    // text of bytes 31 to 127 alone (found by a minimum and a maximum, which the compiler takes
-    // many bytes at a time) in a code page that reads those bytes as themselves. Every table gives
+  if (tokenId_ != kCwU && textLength_ > 0 && textLength_ < kTokenBufferChars &&
+      tokenBuffer_.Length() >= kTokenBufferChars) {
+    // Text goes straight into the block, without a string of its own for every token, where its
+    // conversion is known byte by byte: for the code pages of the built-in tables, and for text of
+    // bytes 31 to 127 alone in a code page that reads those bytes as themselves. Every table gives
     // bytes below 0x80 their own value, and blanking control characters comes to the same before
     // or after upper-casing, which leaves them alone.
     const char16_t* table = GetCodePageTable(codePage);
     const uint8_t* bytes = tokenBuffer_.Data();
     const uint32_t length = textLength_;
-    uint8_t lowest = 0xFF, highest = 0;
-    for (uint32_t i = 0; i < length; ++i) {
-      lowest = bytes[i] < lowest ? bytes[i] : lowest;
-      highest = bytes[i] > highest ? bytes[i] : highest;
-    }
-    const bool plain = lowest >= 31 && highest < 0x80;
+    const bool plain = AllPlainBytes(bytes, length);
     if (table != nullptr || (plain && codePage != kCodePageUtf16 && AsciiReadsAsItself(codePage))) {
-      char16_t units[kTokenBufferChars];
-      if (plain) {
-        for (uint32_t i = 0; i < length; ++i) units[i] = bytes[i];
-      } else {
-        for (uint32_t i = 0; i < length; ++i) {
-          const uint8_t b = bytes[i];
-          char16_t ch = b < 0x80 ? char16_t(b) : table[b];
-          if (ch < 31 && ch != 9 && ch != 11 && ch != 12 && ch != 14) ch = 32;
-          units[i] = ch;
-        }
-      }
+      char16_t* units = GrowBlockText(length);
+      ConvertBytes(bytes, length, plain ? nullptr : table, units);
       if (caps) plat::CharUpperBuffW(units, length);
-      AppendBlockText(units, length);
       return;
     }
   }
-  FWString text;
   if (tokenId_ == kCwU) {
-    TakeUnicodeToken(*this, text);
-    if (caps && FilterIsNt()) plat::CharUpperBuffW(text.data(), static_cast<uint32_t>(text.size()));
-  } else {
-    if (!Convert(*this, text, codePage)) ThrowFilterError(FilterErrorCode::Internal);
-    // Capitals are made of the characters, not of the bytes: in a double-byte code page an
-    // upper-cased trail byte would be another character.
-    if (caps) plat::CharUpperBuffW(text.data(), static_cast<uint32_t>(text.size()));
+    // The units of the token straight into the block.
+    const uint32_t n = UnicodeTokenLength();
+    const uint8_t* text = tokenBuffer_.Data();
+    char16_t* units = GrowBlockText(n);
+    for (uint32_t i = 0; i < n; ++i) units[i] = static_cast<char16_t>(LoadU16(text + 2 * i));
+    if (caps && FilterIsNt()) plat::CharUpperBuffW(units, n);
+    for (uint32_t i = 0; i < n; ++i) {
+      const char16_t ch = units[i];
+      if (ch < 31 && ch != 9 && ch != 11 && ch != 12 && ch != 14) units[i] = 32;
+    }
+    return;
   }
+  FWString text;
+  if (!Convert(*this, text, codePage)) ThrowFilterError(FilterErrorCode::Internal);
+  // Capitals are made of the characters, not of the bytes: in a double-byte code page an
+  // upper-cased trail byte would be another character.
+  if (caps) plat::CharUpperBuffW(text.data(), static_cast<uint32_t>(text.size()));
   BlankControlChars(text);
   AppendBlockText(text.data(), text.size());
 }

@@ -3,5 +3,3 @@
 // file of its own.
 #include "reader/import.h"
 
-void CFImport::InsertPageNumberField(uint32_t) {}
-bool CFImport::TextFrameWidth(int32_t&) const { return false; }

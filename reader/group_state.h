@@ -20,6 +20,9 @@ constexpr uint32_t kStateHiddenOrDeleted = kStateHidden | kStateDeleted;
 
 // Second flags (GroupStateRec::secondFlags).
 constexpr uint32_t kSecondInfoOpen = 0x20;  // an "info" group is open
+// Pictures.
+constexpr uint32_t kSecondShapePicture = 0x40000000;  // the "pict" group is the picture of a shape
+constexpr uint32_t kSecondPicprop = 0x80000000;       // a "picprop" group
 
 // Text slots: where the text of a destination is collected (0 is the body).
 constexpr uint32_t kSlotBody = 0;

@@ -26,7 +26,9 @@ void CFImport::EmitTextBlocks() {
   uint64_t room = outputSize_;
   for (const CFTextBlock& block : bodyBlocks_) room += block.recordSize_ > block.packedSize_ ? block.recordSize_ : block.packedSize_;
   if (room > kMaxDocumentSize) ThrowFilterError(FilterErrorCode::Internal);
-  if (room > outputSize_) output_.ReAlloc(room, plat::kGmemMoveable | plat::kGmemZeroInit);
+  // The room is not zero-filled: every byte of it up to the end of the last block is written by the
+  // copies below, and the rest is cut off after them.
+  if (room > outputSize_) output_.ReAlloc(room, plat::kGmemMoveable);
 
   for (CFTextBlock& block : bodyBlocks_) {
     PackTextBlock(block, true);
@@ -34,7 +36,7 @@ void CFImport::EmitTextBlocks() {
     const uint64_t end = outputSize_ + size;
     if (end > kMaxDocumentSize) ThrowFilterError(FilterErrorCode::Internal);
     if (end > room) {
-      output_.ReAlloc(end, plat::kGmemMoveable | plat::kGmemZeroInit);
+      output_.ReAlloc(end, plat::kGmemMoveable);
       room = end;
     }
     uint8_t* base = output_.Lock();

@@ -16,6 +16,8 @@
 #include "reader/text_block.h"
 #include "reader/token_ids.h"
 #include "reader/pn_level.h"
+#include "reader/content/list_records.h"  // lists and paragraph numbering
+#include "reader/content/field_state.h"   // fields reader
 #include "reader/section.h"
 #include "reader/style_sheet.h"
 
@@ -104,6 +106,7 @@ class CFImport {
   void AddParaRun(bool last);
   void AppendBlockChar(char16_t ch);
   void AppendBlockText(const char16_t* text, size_t length);
+  char16_t* GrowBlockText(size_t length);  // length more units at the block's end, for the caller to fill (performance)
   uint32_t GetBlockTextPos();
 
   // Text block editing.
@@ -155,6 +158,17 @@ class CFImport {
   // objects are read, theirs); the shapes of a packed block become host objects in its record.
   void PrepareZOrder(CFTextBlock* first, CFTextBlock* end);
   void ConvertParagraphShapes(CFTextBlock& block);
+  // Shapes to host objects, text frames and z-order.
+  void PrepareZOrder(CFTextBlock* first, CFTextBlock* end, FVector<CFBuffer>& fixedRecords);
+  void NormalizeZOrder(CFTextBlock* first, CFTextBlock* end, const FVector<uint8_t*>& fixedZ);
+  void PositionParagraphShapes(CFTextBlock& block);
+  static void LayoutGroupChildren(FVector<CFShape>& shapes, size_t group, size_t end, int64_t& firstChild,
+                                  ShapeRect& unionRect, bool keepWrap);
+  static void ShiftGroupChildren(FVector<CFShape>& shapes, size_t group, size_t end, int64_t dy);
+  uint32_t ConvertShapeGroup(size_t group, size_t end, CFTextBlock& block);
+  bool ConvertPictureShape(CFShape& shape, CFTextBlock& block);
+  bool ConvertTextBoxShape(CFShape& shape, CFTextBlock& block);
+  void FitTextFrame(CFShape& shape, const uint8_t* document);
   uint32_t AppendFixedObjects();     // fixed-position objects
   uint32_t FinishSections();         // host section records: their byte count
   uint8_t* WriteSectionRecords(uint8_t* out);
@@ -234,6 +248,27 @@ class CFImport {
   void EndIndexEntry();
   void EndQvFieldGroup(uint32_t destination);
   void EndQvLinkGroup();
+  // Fields reader: records, the field stack, instructions and special fields (reader/content/field_*,
+  // bookmark_*, special_field*).
+  void AddFieldRecord(const HostFieldRec& record);
+  void RemoveField(uint32_t id);
+  uint32_t StartHostField(fieldrd::HostFieldType type);  // the new id, 0 when none was opened
+  void BeginFieldLevel();
+  FieldStackEntryRec& CurrentFieldEntry();  // the entry of the current level, made current
+  void ClearOpenField();                    // the open host field: none
+  uint32_t NewOpenField(fieldrd::HostFieldType type);  // the counter's next id becomes the open host field
+  bool IsFieldKept(int32_t code);
+  void BuildWordFieldData(int32_t code, const FWString& arguments);
+  void BuildFormFieldProperties(int32_t code);  // form fields
+  void InsertPageCountField(uint32_t format);
+  bool InsertSymbolField(const FWString& arguments);
+  void InsertMergeField(const FWString& arguments);
+  bool ParseHyperlinkField(const FWString& arguments);
+  void InsertLinkedPicture(const FWString& arguments);
+  void CommitQvFieldRecord();
+  void ReadQvFieldData();
+  void SaveEntryGroupState();
+  void HideEntrySlotText(uint32_t slot, uint32_t entryWord);
   // Lists and paragraph numbering.
   void ApplyListNumbering();
   void ClearPendingListText();
@@ -244,6 +279,9 @@ class CFImport {
   void LinkListTables(uint32_t destination);  // the end of "listtable" or "listoverridetable"
   bool HasListOverrides() const;              // the list override table has entries
   void ForgetLastAppliedList();               // the list id of the last numbered paragraph := 0
+  void ApplyPnNumbering();                    // old-style numbering, from ApplyListNumbering
+  void LinkListOverrides();                   // each override finds its list
+  void ResetPnLevels(int32_t first, int32_t last);  // the old-style levels in use first..last
   // Pictures, objects, shapes and drawing objects.
   void ReadPicture();
   void InsertPictureAnchor();
@@ -260,6 +298,29 @@ class CFImport {
   bool ShapePropNameFound();
   void SetShapeProp();
   void FinishDrawObject();
+  // Shapes (reader/content/shape_*.cpp) and older drawing objects (reader/content/draw_object.cpp).
+  void BeginShape(bool group);
+  void FinishShapeRecord();               // the derived fields of the current shape
+  uint32_t AllocShapeId(uint32_t wanted);  // 0: the next generated id
+  void ReadShapeText();
+  uint16_t AddDocString(FWString& text);   // the text's 1-based number; the text is emptied
+  // The shape that shape properties act on: the picture-property shape when one is set, else the
+  // shape being read, else (in a shape-text story) the shape whose text is read; null for none.
+  CFShape* CurrentShape();
+  bool HasPictureData(const CFShape& shape);  // its picture among the block's shape pictures has bytes
+  void BeginDrawObjectShape(int32_t word);
+  // OLE objects, control objects and fixed objects (object_words.cpp, object_finish.cpp,
+  // control_object.cpp, fixed_objects.cpp).
+  void ResetQvObject();                     // the control object waiting for its picture: none
+  bool QvObjectWaiting() const { return qvObject_.kind != 0; }
+  // Called with every picture filed while a control object waits; true when the picture became it.
+  bool FinishQvObject(CFPicture& picture);
+  // "bin" N inside "objdata", "qvfixedobj" or a control's XML group: the length of the data that
+  // follows; true when the word belonged to one of them (the XML group may skip the bytes here).
+  bool TakeObjectBinLength(uint32_t length);
+  void ReadFixedObjectData(uint32_t rawLength);  // 0: hexadecimal digits
+  // The embedded object of the "object" group that ends, converted into its carrier picture.
+  void ConvertObject(class CFStreamSource& source);
 
   // ---- Character and paragraph formatting, fonts and colours (char_words.cpp, symbol_words.cpp,
   // encoding_words.cpp, font_table.cpp, color_table.cpp, shading_colors.cpp, para_words.cpp,
@@ -422,6 +483,7 @@ class CFImport {
   uint32_t heldFieldId_ = 0;     // the host field open when the previous block was finished
   uint32_t fieldIdCounter_ = 0;  // the last field id given out
   uint32_t fieldCounterAtBlockStart_ = 0;
+  ImportFieldState fields_;      // fields reader: the field stack, records under construction, keep flags
 
   // ---- 13. Locations (document information) ----
   FWString documentLocation_;
@@ -452,6 +514,7 @@ class CFImport {
 
   // ---- 15. Lists and paragraph numbering ----
   uint32_t listNumberingState_ = 0;  // the numbering flags of the paragraph, applied at its end
+  ImportListState lists_;            // list tables, levels and the restart state
 
   // ---- 15. Old-style paragraph numbering (paragraph formatting, lists) ----
   PnLevelRec pnLevel_ = InitPnLevel(0);       // the level under construction
@@ -513,6 +576,27 @@ class CFImport {
   uint32_t shapeAnchorEnd_ = 0;  // text position just after the last anchored shape
   bool readingShape_ = false;
   CFShape* currentShape_ = nullptr;
+  // Shapes being read. readingShape_ and currentShape_ name the shape whose text a shape-text
+  // story reads (a child context takes them from its parent); the members below are the context's
+  // own shapes.
+  uint32_t shapeCurrent_ = 0;           // position + 1 of the current shape in the block's shape list
+  FVector<CFTextBlock>* shapeBlockList_ = nullptr;  // the block that holds the shapes being read
+  size_t shapeBlockIndex_ = 0;
+  uint32_t shapeDepth_ = 0;             // nesting of the shapes being read; 0 outside shapes
+  bool shapeScaling_ = false;           // the children of the top-level group are scaled ...
+  int32_t shapeScale_[4] = {};          // ... by group width, group height, shp width, shp height
+  uint32_t shapeIdCounter_ = 0xFFFFFFFFu;  // generated ids count down
+  int32_t shapePropId_ = -1;            // the property of the current "sp" group; -1 none
+  CFShape* propertyShape_ = nullptr;    // when set, "sp" groups fill this shape (picture properties)
+  bool backgroundTaken_ = false;        // a "background" group was read (main context)
+  uint32_t backgroundFirstShape_ = 0;   // shapes in the block when the "background" group began
+  // Older drawing objects: the anchors of the "do" group, the top-level callout link and the
+  // remembered start of a "dptxbxtext" group.
+  uint32_t drawAnchorX_ = 2;            // 0 margin, 1 page, 2 column
+  uint32_t drawAnchorY_ = 2;            // 0 margin, 1 page, 2 paragraph
+  bool drawLocked_ = false;
+  uint32_t drawCalloutLink_ = 0;
+  LexerMark drawTextMark_{};
 
   // ---- 25. Document strings; generator and the document's own options ----
   FVector<FWString> documentStrings_;  // numbered from 1; every finished block takes its own copies
@@ -522,4 +606,39 @@ class CFImport {
   bool ownWriter_ = false;                    // the document was written by this system's writer
   uint32_t generatorVersion_[4] = {};         // 0 when no generator was recognised
   bool olderWriterTables_ = false;            // the writer's third version number is below 400
+
+  // ---- 26. OLE objects, control objects and fixed objects ----
+  uint8_t objectClassId_[16] = {};            // from "oleclsid"
+  bool objectClassIdValid_ = false;
+  bool objectResultSeen_ = false;             // one "result" per object
+  CFBuffer objectData_;                       // the OLE 1.0 stream of "objdata"
+  uint32_t objectBinLength_ = 0;              // "bin" inside "objdata"; 0: hexadecimal digits
+  uint32_t objectPictureMark_ = 0;            // inline pictures of the block when the data were read
+  bool htmlFormObject_ = false;               // "objclass" named an HTML form control
+  uint32_t objectItemCounter_ = 0;            // item numbers; the main context's counts for all stories
+  struct QvObjectState {
+    uint32_t kind = 0;                        // HostObjectKind of the control waiting; 0 none
+    uint32_t version = 100;
+    uint32_t headerSize = 16;
+    uint32_t xmlSize = 0;
+    CFBuffer xml;
+    uint32_t declaredLength = 0;              // given with "qvChartXML" or "qvNetCntlXML"
+    uint32_t binLength = 0;                   // "bin" inside the XML group
+    uint8_t noImage = 0;                      // "qvObjectNoImage"
+  };
+  QvObjectState qvObject_;
+  FVector<CFBuffer> fixedObjects_;            // one FixedObjectRec each, in order of reading
+  uint32_t fixedObjectBinLength_ = 0;         // "bin" inside "qvfixedobj"
+
+  // ---- 27. Pictures (reader/content/picture_*.cpp) ----
+  // The picture fields of the group state.
+  PictureFieldsRec PictureFields() const;
+  void SetPictureFields(const PictureFieldsRec& fields);
+  // The goal size of a picture that gives none: twips per 100 screen pixels.
+  PictureDefaults DefaultPictureSize() const { return {twipsPer100PixelsX_, twipsPer100PixelsY_}; }
+  void FileInlinePicture(CFPicture& picture, bool ownPicprop);
+  void FileShapePicture(CFPicture& picture, bool converted);
+  bool picturePropsPending_ = false;          // a "picprop" group was read for the picture being read
+  CFShape pictureShape_{};                    // the shape that a "picprop" group's properties fill
+  CFShape* shapeBeforePicprop_ = nullptr;     // the property shape when the "picprop" group began
 };

@@ -15,6 +15,7 @@
 #include "common/heap.h"
 #include "common/strings.h"
 #include "reader/import.h"
+#include "reader/lexer_fast.h"
 #include "reader/lexer_word_lists.h"
 #include "reader/token_ids.h"
 
@@ -192,7 +193,7 @@ uint32_t ReadEscape(CFImport& im) {
 void ReadIgnorableDestination(CFImport& im) {
   CFImport::LexerMark mark = im.SaveLexerMark();
   uint32_t c;
-  do c = im.GetChar();
+  do c = lexer_fast::GetChar(im);
   while (c == ' ');
   if (c != kCharControl) {
     im.RestoreLexerMark(mark);
@@ -249,10 +250,150 @@ uint32_t CFImport::GetChar() {
   return c;
 }
 
+namespace {
+
+// The control words of up to 16 bytes by their bytes as two 64-bit numbers, zero-padded: the
+// reader looks up every word it reads, and nearly all are that short. Holds every such word of
+// ControlWordTable, so a short word it does not find is no control word at all.
+class ShortWordIndex {
+ public:
+  static constexpr uint64_t kLongest = 16;
+
+  ShortWordIndex() {
+    for (int32_t id = 0; id < kControlWordCount; ++id) {
+      const size_t length = std::strlen(ControlWordTable[id]);
+      if (length == 0 || length > kLongest) continue;
+      uint8_t padded[kLongest] = {};
+      std::memcpy(padded, ControlWordTable[id], length);
+      uint64_t lo, hi;
+      std::memcpy(&lo, padded, 8);
+      std::memcpy(&hi, padded + 8, 8);
+      uint32_t at = Home(lo, hi);
+      while (slots_[at].id >= 0) at = (at + 1) & (kSlots - 1);
+      slots_[at] = Slot{lo, hi, id};
+    }
+  }
+
+  // The id of the length bytes at word (1 to kLongest of them), or -1. The caller guarantees 16
+  // readable bytes at word; those past the word are masked off.
+  int32_t Find(const char* word, uint64_t length) const {
+    uint64_t lo, hi;
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(&lo, word, 8);
+      std::memcpy(&hi, word + 8, 8);
+      if (length < 8) {
+        lo &= (uint64_t(1) << (8 * length)) - 1;
+        hi = 0;
+      } else if (length < 16) {
+        hi &= (uint64_t(1) << (8 * (length - 8))) - 1;
+      }
+    } else {
+      uint8_t padded[kLongest] = {};
+      std::memcpy(padded, word, static_cast<size_t>(length));
+      std::memcpy(&lo, padded, 8);
+      std::memcpy(&hi, padded + 8, 8);
+    }
+    for (uint32_t at = Home(lo, hi); slots_[at].id >= 0; at = (at + 1) & (kSlots - 1)) {
+      if (slots_[at].lo == lo && slots_[at].hi == hi) return slots_[at].id;
+    }
+    return -1;
+  }
+
+ private:
+  static constexpr uint32_t kSlots = 2048;  // a power of two, more than three times the words
+  static_assert(kControlWordCount * 3 < int32_t(kSlots), "the index of the short words is too full");
+  struct Slot {
+    uint64_t lo = 0, hi = 0;
+    int32_t id = -1;
+  };
+  static uint32_t Home(uint64_t lo, uint64_t hi) {
+    return static_cast<uint32_t>(((lo * 0x9E3779B97F4A7C15ull) ^ (hi * 0xC2B2AE3D27D4EB4Full)) >> 53);
+  }
+  Slot slots_[kSlots];
+};
+
+// The id of the word of length bytes (NUL-terminated at text[length], in the token buffer, which
+// holds more than 16 bytes), as FindControlWord answers.
+int32_t FindWord(const char* text, uint64_t length) {
+  static const ShortWordIndex index;  // built on first use, once, however many threads ask
+  return length <= ShortWordIndex::kLongest ? index.Find(text, length) : FindControlWord(text);
+}
+
+// The common control word, read straight from the input: letters that follow the backslash in the
+// input (no push-back), ended by a character of one byte (see IsOneByteChar). Leaves the lexer as the
+// general path does, the delimiter pushed back, and answers false, with nothing changed, for
+// every other case.
+bool ReadPlainWord(CFImport& im, char* text, uint64_t& length) {
+  constexpr uint64_t kLongestPlainWord = 64;  // longer words take the general path
+  if (im.pushedBack_) return false;
+  const uint8_t* in = im.inputStart_ + im.readPos_;
+  const uint64_t left = im.inputLength_ - im.readPos_;
+  const uint64_t most = left < kLongestPlainWord ? left : kLongestPlainWord;
+  uint64_t n = 0;
+  if (most == 0 || !IsAsciiLetter(in[0])) return false;
+  while (n < most && !kEndsWord[in[n]]) ++n;
+  if (n >= most || !lexer_fast::IsOneByteChar(in, n, left)) return false;
+  std::memcpy(text, in, static_cast<size_t>(n));
+  text[n] = 0;
+  length = n;
+  im.readPos_ += n + 1;
+  im.lastCharStart_ = im.readPos_ - 1;
+  im.lastChar_ = in[n];
+  im.lineBreak_ = 0;
+  im.pushedBack_ = 1;
+  return true;
+}
+
+// What StrToInt answers for text, a "-" or a digit followed by digits and a NUL: the value, held
+// at the 32-bit limits when it goes past them.
+int32_t DecimalOf(const uint8_t* text) {
+  const bool negative = text[0] == '-';
+  uint32_t value = 0;
+  for (const uint8_t* at = negative ? text + 1 : text; *at != 0; ++at) {
+    const uint32_t digit = *at - uint32_t('0');
+    if (value >= 429496729u && (value > 429496729u || digit > 5)) return negative ? INT32_MIN : INT32_MAX;
+    value = value * 10 + digit;
+  }
+  if (!negative) return value > uint32_t(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(value);
+  return value >= 0x80000000u ? INT32_MIN : -static_cast<int32_t>(value);
+}
+
+// The common parameter, read straight from the input: first (a digit or "-", just read) and the
+// digits after it in the input, ended by a character of one byte. Leaves the lexer as
+// the general path does, with the delimiter read; answers false, with nothing changed, otherwise.
+bool ReadPlainDigits(CFImport& im, uint32_t first, uint8_t* text) {
+  constexpr uint64_t kLongestPlainDigits = 32;  // longer parameters take the general path
+  if (im.pushedBack_) return false;
+  const uint8_t* in = im.inputStart_ + im.readPos_;
+  const uint64_t left = im.inputLength_ - im.readPos_;
+  const uint64_t most = left < kLongestPlainDigits ? left : kLongestPlainDigits;
+  uint64_t n = 0;
+  while (n < most && IsDigit(in[n])) ++n;
+  if (n >= most || !lexer_fast::IsOneByteChar(in, n, left)) return false;
+  text[0] = static_cast<uint8_t>(first);
+  std::memcpy(text + 1, in, static_cast<size_t>(n));
+  text[n + 1] = 0;
+  im.parameter_ = DecimalOf(text);
+  im.parameterNonNeg_ = im.parameter_ >= 1 ? static_cast<uint32_t>(im.parameter_) : 0;
+  im.readPos_ += n + 1;
+  im.lastCharStart_ = im.readPos_ - 1;
+  im.lastChar_ = in[n];
+  im.lineBreak_ = 0;
+  return true;
+}
+
+}  // namespace
+
 void CFImport::ReadControlWord() {
   char* text = reinterpret_cast<char*>(TokenText(*this));
+  uint64_t plainLength = 0;
+  if (ReadPlainWord(*this, text, plainLength)) {
+    const int32_t id = FindWord(text, plainLength);
+    tokenId_ = id >= 0 ? id : kTokenNothing;
+    return;
+  }
   tokenId_ = kTokenUnknownSymbol;
-  uint32_t c = GetChar();
+  uint32_t c = lexer_fast::GetChar(*this);
   if (!IsAsciiLetter(c)) {
     text[0] = static_cast<char>(c);
     text[1] = 0;
@@ -266,7 +407,7 @@ void CFImport::ReadControlWord() {
   for (;;) {
     length += static_cast<uint32_t>(
         TakePlainBytes(*this, kEndsWord, reinterpret_cast<uint8_t*>(text) + length, kMaxTokenChars - length));
-    c = GetChar();
+    c = lexer_fast::GetChar(*this);
     if (lineBreak_ || !(IsAsciiLetter(c) || c == '*' || c == '~')) break;
     if (length >= kMaxTokenChars) ThrowFilterError(FilterErrorCode::BadStructure);
     text[length++] = static_cast<char>(c);
@@ -288,13 +429,15 @@ void CFImport::ReadParameter() {
     return;
   }
 
-  uint32_t c = GetChar();
-  if (!lineBreak_ && (IsAsciiLetter(c) || IsDigit(c) || c == '-')) {
+  uint32_t c = lexer_fast::GetChar(*this);
+  if (!lineBreak_ && (IsDigit(c) || c == '-') && ReadPlainDigits(*this, c, text)) {
+    c = lastChar_;
+  } else if (!lineBreak_ && (IsAsciiLetter(c) || IsDigit(c) || c == '-')) {
     uint64_t count = 0;
     text[count++] = static_cast<uint8_t>(c);
     for (;;) {
       if (count < kMaxTokenChars) count += TakePlainBytes(*this, kEndsDigits, text + count, kMaxTokenChars - count);
-      c = GetChar();
+      c = lexer_fast::GetChar(*this);
       if (lineBreak_ || !IsDigit(c)) break;
       if (count < kMaxTokenChars) text[count] = static_cast<uint8_t>(c);
       ++count;
@@ -327,7 +470,7 @@ void CFImport::ReadText() {
   for (;;) {
     textLength_ +=
         static_cast<uint32_t>(TakePlainBytes(*this, kEndsText, text + textLength_, kMaxTokenChars - textLength_));
-    c = GetChar();
+    c = lexer_fast::GetChar(*this);
     if (c == kCharEnd || c == '{' || c == '}' || c == kCharControl || c == kCharParagraphMark) break;
     if (textLength_ == kMaxTokenChars) {
       if (tokenId_ == kTokenText) {
@@ -345,7 +488,7 @@ void CFImport::ReadText() {
 }
 
 void CFImport::SkipGroup() {
-  uint32_t c = GetChar();
+  uint32_t c = lexer_fast::GetChar(*this);
   if (c != kCharEnd) {
     uint64_t depth = 1;
     for (;;) {
@@ -361,7 +504,7 @@ void CFImport::SkipGroup() {
           SkipBytes(parameterNonNeg_);
         }
       }
-      c = GetChar();
+      c = lexer_fast::GetChar(*this);
       if (c == kCharEnd) break;
     }
   }

@@ -9,6 +9,8 @@
 #include "common/heap.h"
 #include "common/little_endian.h"
 #include "reader/char_format.h"
+#include "reader/content/picture.h"
+#include "reader/content/shape_record.h"  // shapes: CFShape, ShapeAnchorRec
 #include "reader/para_format.h"
 
 // A character run: 38 bytes, kept as the bytes the host document carries (bytes 0..19 and 20..37
@@ -89,15 +91,7 @@ struct SectionBreakRec {
 
 // Records of the structured content, reduced to what the text block itself touches until their
 // readers give them their full members.
-struct ShapeAnchorRec {
-  uint32_t position = 0;  // text position of the anchor
-  uint32_t flags = 0;     // 0x1: its text was deleted
-};
-
-struct CFPicture {
-  uint32_t textPosition = 0;  // position of the picture's character in the block
-  uint16_t nameRef = 0;       // number of its name in the document strings
-};
+// CFPicture (pictures and host object items) is declared with its concern.
 
 class CFRecordWriter;
 // Pictures and objects as host items, in the short form (20-byte heads, inline objects) or the
@@ -110,31 +104,6 @@ void WritePictureIds(CFRecordWriter& out, const CFPicture* first, const CFPictur
 
 class CFDocInfo;
 class CFTextBlock;
-
-class CFShape {
- public:
-  static constexpr uint32_t kFlagKept = 0x8;            // not converted (background, ignored name)
-  static constexpr uint32_t kFlagPseudoInline = 0x20;   // "fPseudoInline"
-
-  void Init() { *this = CFShape(); }
-  // True when a finished shape-text story is not used as the shape's text; textLength is the
-  // finished block's text length, its final 0 included.
-  bool IgnoresEmptyText(uint32_t textLength) const;
-  // The bytes that converting this text box adds to its paragraph's packed block; its story is
-  // among nested. Says whether they need a 0x40 part (a floating frame) or an object value.
-  uint64_t GetTextBoxRecordSize(const FVector<CFTextBlock>& nested, bool& needsFrameCount, bool& needsObjectExt) const;
-  // The size of the text box's document-information record.
-  uint64_t GetDocInfoSize() const;
-
-  uint32_t kind = 0;            // 0 a text box
-  uint32_t level = 0;           // nesting level: 1 at the top level
-  uint32_t flags = 0;
-  const CFDocInfo* docInfo = nullptr;  // the document information its text refers to
-  uint32_t shapeType = 0;
-  uint16_t nameRef = 0;         // number of its name in the document strings
-  uint32_t textBlockCount = 0;  // its text blocks among the parent block's nested blocks
-  uint32_t firstTextBlock = 0;  // 1-based position of the first of them
-};
 
 // One cell of a host table: u16 start, u16 end (a start above the end: empty), i32 left edge,
 // i32 width, u16 1-based cell-format index, u16 cell flags (1 continues the merge of its left

@@ -1,5 +1,6 @@
 // Text of the current block: appending characters, closing character runs, ending paragraphs.
 #include "common/error.h"
+#include "reader/block_access.h"
 #include "reader/import.h"
 
 namespace {
@@ -11,15 +12,22 @@ constexpr char16_t kParagraphMark = 10;
 
 }  // namespace
 
-CFTextBlock& CFImport::CurrentBlock() {
-  if (blockList_ == nullptr || blockIndex_ >= blockList_->size()) ThrowFilterError(FilterErrorCode::Internal);
-  return (*blockList_)[blockIndex_];
-}
+CFTextBlock& CFImport::CurrentBlock() { return block_access::CurrentBlock(*this); }
 
 void CFImport::AppendBlockText(const char16_t* text, size_t length) {
   FWString& blockText = CurrentBlock().text_;
   if (length > kMaxBlockChars || blockText.size() > kMaxBlockChars - length) ThrowFilterError(FilterErrorCode::Internal);
   blockText.append(text, length);
+}
+
+// Appending in place: the caller converts its text straight into the block instead of into a copy
+// that is appended after.
+char16_t* CFImport::GrowBlockText(size_t length) {
+  FWString& blockText = CurrentBlock().text_;
+  if (length > kMaxBlockChars || blockText.size() > kMaxBlockChars - length) ThrowFilterError(FilterErrorCode::Internal);
+  const size_t at = blockText.size();
+  blockText.resize(at + length);
+  return blockText.data() + at;
 }
 
 void CFImport::AppendBlockChar(char16_t ch) { AppendBlockText(&ch, 1); }

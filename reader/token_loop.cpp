@@ -2,9 +2,11 @@
 // where each token goes (a destination, the current text block, or nowhere).
 #include "common/control_word_ids.h"
 #include "common/error.h"
+#include "reader/block_access.h"
 #include "reader/import.h"
 #include "reader/keyword_handlers.h"
 #include "reader/lexer.h"
+#include "reader/lexer_fast.h"
 
 namespace {
 
@@ -110,8 +112,8 @@ void CFImport::NextToken() {
 
   for (;;) {
     previousTokenId_ = lastTokenId_;
-    tokenMark_ = SaveLexerMark();
-    uint32_t c = GetChar();
+    tokenMark_ = lexer_fast::SaveLexerMark(*this);
+    uint32_t c = lexer_fast::GetChar(*this);
 
     if (c == kCharEnd) {
       tokenId_ = kTokenEndOfInput;
@@ -310,7 +312,7 @@ bool CFImport::RouteToken() {
   if (tokenId_ == kTokenText || tokenId_ == kCwU) {
     const uint32_t length = tokenId_ == kTokenText ? textLength_ : UnicodeTokenLength();
     if (length == 0 || (flags & kStateHiddenOrDeleted)) goto after_token;
-    const uint64_t total = uint64_t(GetBlockTextPos()) + length;
+    const uint64_t total = uint64_t(block_access::TextPos(*this)) + length;
     if (total >= kLineBreakEndChars) {
       const bool lineBreak = tokenId_ == kCwU && tokenSubId_ == 1 && length == 1 &&
                              LoadU16(tokenBuffer_.Data()) == kLineBreak && !curState_.InTable();
@@ -335,10 +337,10 @@ bool CFImport::RouteToken() {
 paragraph_end:
   if (tokenId_ == kCwPar || tokenId_ == kCwSect) {
     // A hidden paragraph mark or a section break at the start of a paragraph makes no paragraph.
-    const bool empty = GetBlockTextPos() == paraStart_;
+    const bool empty = block_access::TextPos(*this) == paraStart_;
     if (!(empty && ((flags & kStateHiddenOrDeleted) || tokenId_ == kCwSect))) EndParagraph(false);
   } else if (tokenId_ == kCwCell) {
-    const bool endParagraph = TablePrepareCellEnd(GetBlockTextPos(), pendingCellEndFlags_);
+    const bool endParagraph = TablePrepareCellEnd(block_access::TextPos(*this), pendingCellEndFlags_);
     pendingCellEndFlags_ = 0;
     if (endParagraph) EndParagraph(false);
   }
@@ -346,7 +348,7 @@ paragraph_end:
 after_token:
   if (tokenId_ == kCwU && tokenSubId_ != 1) skipCounter_ = curState_.unicodeSkip;
   {
-    const uint32_t length = GetBlockTextPos();
+    const uint32_t length = block_access::TextPos(*this);
     if (StoryKeepsOneBlock()) {
       // Only the story's first block is written: it grows up to the hard limit instead.
     } else if (length >= kBlockSplitChars) {

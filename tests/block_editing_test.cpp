@@ -49,7 +49,9 @@ TEST(BlockEditing, DeletingWholeParagraphs) {
   b.Text(u"abc").Par().Text(u"defg").Par().Text(u"xyz");
   CFTextBlock& block = b.block();
   ASSERT_EQ(ReaderRun::Runs(block), "1+12/1");
-  block.pictures_ = {CFPicture{6, 0}, CFPicture{11, 0}};
+  block.pictures_.assign(2, CFPicture());
+  block.pictures_[0].textPosition = 6;
+  block.pictures_[1].textPosition = 11;
   block.shapeAnchors_ = {ShapeAnchorRec{12, 0}, ShapeAnchorRec{7, 0}};
 
   ASSERT_EQ(b.Delete(5, 9), 0);

@@ -304,7 +304,11 @@ TEST_F(StreamWalk, FrameTextIsItsOwnGroupBeforeEverythingElse) {
     w->WriteBody();
     const std::string body = w.Take();
     // The frame's first block leaves out its empty last paragraph; its last block closes the group.
-    EXPECT_EQ(body.rfind("\r\n{\\shptxt" + kPard + kPlain + " F1\\par" + kPard + kPlain + " F2\\par}", 0), 0u) << body;
+    // The frame's text is captured into the frame's own buffer, for its shape (pictures and shapes).
+    const CFCaptureBuffer& captured = w->anchoredObjects_[0].text;
+    const std::string frameText(reinterpret_cast<const char*>(captured.Data()), captured.Length());
+    EXPECT_EQ(frameText, "\r\n{\\shptxt" + kPard + kPlain + " F1\\par" + kPard + kPlain + " F2\\par}") << body;
+    EXPECT_EQ(body.find("shptxt"), std::string::npos) << counted;
     EXPECT_LT(body.find("\\pgwsxn"), body.find("{\\header")) << counted;
     EXPECT_LT(body.find("{\\footer"), body.find("B1")) << counted;
     EXPECT_EQ(body.find("{\\header", body.find("{\\header") + 1), std::string::npos) << counted;

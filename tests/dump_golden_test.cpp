@@ -47,7 +47,14 @@ std::string ReadText(const fs::path& path) {
 std::vector<uint8_t> ImportFixture(const std::string& name) {
   const std::vector<uint8_t> rtf = contract::ReadFile((kFixtures / name).string());
   EXPECT_FALSE(rtf.empty()) << name;
-  contract::ImportOutcome outcome = contract::Import(rtf, contract::Source::Block, CountingOptions());
+  contract::ImportOptions options = CountingOptions();
+  // Fields reader: NAME.options beside a fixture holds the option bits (hexadecimal) it is read with.
+  const fs::path bits = (kFixtures / name).replace_extension(".options");
+  if (fs::exists(bits)) {
+    options.withOptionsRecord = true;
+    options.optionBits = static_cast<uint32_t>(std::stoul(ReadText(bits), nullptr, 16));
+  }
+  contract::ImportOutcome outcome = contract::Import(rtf, contract::Source::Block, options);
   EXPECT_EQ(outcome.result, 0) << name;
   EXPECT_EQ(outcome.violation, "") << name;
   return outcome.document;

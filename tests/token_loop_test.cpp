@@ -144,12 +144,13 @@ TEST(TokenLoop, TextGoesWhereItsGroupSendsIt) {
       // Data and instructions of content the reader does not model yet never show as text.
       {"a field keeps its result, not its instruction",
        R"({\rtf1 a{\field{\*\fldinst HYPERLINK "x"}{\fldrslt b}}c})", "abc$"},
-      {"picture bytes are skipped", R"({\rtf1 a{\pict\wmetafile8 0102{\x}0304}{\*\nonshppict{\pict 05}}b})", "ab$"},
+      {"picture bytes are no text: the picture's anchor stands for them",
+       R"({\rtf1 a{\pict\wmetafile8 0102{\x}0304}{\*\nonshppict{\pict 05}}b})", "a\\u0001b$"},
       {"list tables and bookmarks are skipped",
        R"({\rtf1{\*\listtable{\list{\listlevel{\leveltext \'01x;}}}}{\*\listoverridetable{\listoverride\ls1}}a{\*\bkmkstart m}b})",
        "ab$"},
       {"object data and shape properties are skipped",
-       R"({\rtf1 a{\object{\*\objclass P}{\*\objdata 0102}{\result b}}{\shp{\*\shpinst{\sp{\sn t}{\sv 1}}}}c})",
+       R"({\rtf1 a{\object\objlink{\*\objclass P}{\*\objdata 0102}{\result b}}{\shp{\*\shpinst{\sp{\sn t}{\sv 1}}}}c})",
        "abc$"},
   };
   for (const Case& c : cases) {

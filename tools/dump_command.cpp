@@ -1,5 +1,6 @@
 // rtffilter dump: a host document, or the one an RTF file imports to, in readable form.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -20,8 +21,15 @@ bool IsRtf(const std::string& bytes) { return bytes.compare(0, 5, "{\\rtf") == 0
 int RunDumpCommand(const std::vector<std::string>& args) {
   std::string in;
   bool json = false;
-  for (const std::string& a : args) {
-    if (a == "--json") {
+  // Fields reader: "--option-bits HEX" imports RTF with an options record carrying those bits.
+  bool useOptions = false;
+  uint32_t optionBits = 0;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--option-bits" && i + 1 < args.size()) {
+      useOptions = true;
+      optionBits = static_cast<uint32_t>(std::strtoul(args[++i].c_str(), nullptr, 16));
+    } else if (a == "--json") {
       json = true;
     } else if (in.empty() && !a.empty() && a[0] != '-') {
       in = a;
@@ -45,7 +53,11 @@ int RunDumpCommand(const std::vector<std::string>& args) {
     int result;
     {
       HostBlock rtf(bytes.data(), bytes.size());
-      result = VA_Vovuri(rtf.Handle(), RTF_INVALID_FILE_HANDLE, nullptr, &io, nullptr, 0);
+      HostOptionsRec options;
+      std::memset(&options, 0, sizeof options);
+      options.version = RTF_HOST_FORMAT_VERSION;
+      options.optionBits = optionBits;
+      result = VA_Vovuri(rtf.Handle(), RTF_INVALID_FILE_HANDLE, nullptr, &io, useOptions ? &options : nullptr, 0);
     }
     if (ReportResult("import", result) != 0) return result;
     HostBlock document = HostBlock::Adopt(io.output);

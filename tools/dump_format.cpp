@@ -347,6 +347,77 @@ Entry RecordList(const char* itemName, const std::vector<std::pair<const uint8_t
   return list;
 }
 
+// Pictures and host object items: what the head of each inline item says, and for a picture what
+// its information record says (the linked form has a name length, the empty form no extension).
+Entry PictureItems(const std::vector<std::pair<const uint8_t*, size_t>>& records) {
+  Entry list = Entry::List("item");
+  for (const auto& [p, n] : records) {
+    Entry item = Entry::Inline();
+    const uint16_t kind = LoadU16(p);
+    item.Hex("kind", kind, 4).Hex("flags", LoadU16(p + 4), 4).Num("scale_x", LoadU16(p + 6));
+    item.Num("scale_y", LoadU16(p + 8)).Num("width", LoadI16(p + 10)).Num("height", LoadI16(p + 12));
+    item.Num("uniform_scale", LoadU16(p + 14)).Num("data_size", LoadU32(p + 16));
+    if ((kind == 0x8000 || LoadU32(p) == 0) && n >= 20 + 26) {
+      const uint8_t* info = p + 20;
+      std::string extension;
+      for (int k = 20; k < 23 && info[k] != 0; ++k) extension.push_back(static_cast<char>(info[k]));
+      const uint16_t nameLength = LoadU16(info + 16);
+      item.Num("record_type", LoadU16(info + 2));
+      item.Str("form", nameLength != 0 || LoadU16(p + 14) != 0 ? "linked" : extension.empty() ? "empty" : "embedded");
+      if (!extension.empty()) item.Str("extension", extension);
+      if (nameLength != 0 && 46 + size_t(nameLength) <= n)
+        item.Str("file", Escape(Latin8Z(info + 24, nameLength)));
+    }
+    list.Push(std::move(item));
+  }
+  return list;
+}
+
+// OLE and control objects: inline items, with what their data hold before their bytes.
+Entry ObjectItemList(const std::vector<std::pair<const uint8_t*, size_t>>& records) {
+  Entry list = Entry::List("object");
+  for (const auto& [p, n] : records) {
+    Entry item = Entry::Inline();
+    item.Num("size", static_cast<int64_t>(n));
+    const uint16_t kind = LoadU16(p);
+    if (kind == 0x8001 && n >= 20 + 58) {
+      const uint32_t storage = LoadU32(p + 20 + 38);
+      item.Str("kind", "ole object").Num("item_number", LoadU32(p + 20 + 24)).Num("storage_bytes", storage);
+    } else if ((kind == 0x8009 || kind == 0x8010) && n >= 20 + 16) {
+      item.Str("kind", kind == 0x8009 ? "chart" : "net control").Num("xml_bytes", LoadU32(p + 20 + 8));
+    }
+    Bytes(item, "bytes", p, n);
+    list.Push(std::move(item));
+  }
+  return list;
+}
+
+// Fields reader: a field record as its bytes, then its id, type and value, and the data of the text
+// types as text (the items of a Word field separated by "|").
+Entry FieldList(const std::vector<std::pair<const uint8_t*, size_t>>& records) {
+  Entry list = Entry::List("field");
+  for (const auto& [p, n] : records) {
+    Entry item = Entry::Inline();
+    const uint8_t type = p[2];
+    item.Num("size", static_cast<int64_t>(n));
+    Bytes(item, "bytes", p, n);
+    item.Num("id", LoadU16(p)).Num("type", type).Hex("value", LoadU32(p + 6), 8);
+    const bool text = type == 1 || type == 2 || type == 4 || type == 7 || type == 8;
+    if (text) {
+      std::u16string units;
+      for (size_t at = 14; at + 1 < n; at += 2) {
+        const char16_t unit = static_cast<char16_t>(LoadU16(p + at));
+        const bool listEnd = unit == 0 && (type != 7 || at + 3 >= n || LoadU16(p + at + 2) == 0);
+        if (listEnd) break;
+        units.push_back(unit == 0 ? u'|' : unit);
+      }
+      item.Str("text", Escape(units));
+    }
+    list.Push(std::move(item));
+  }
+  return list;
+}
+
 Entry FixedList(const char* itemName, const uint8_t* p, uint32_t count, size_t size) {
   Entry list = Entry::List(itemName);
   for (uint32_t i = 0; p != nullptr && i < count; ++i) {
@@ -452,7 +523,9 @@ Entry BlockEntry(const CFDocStream& stream, size_t offset) {
     paraFormats.Push(ParaFormatEntry(d.paraFormats + 62 * size_t(i), d.numbering ? d.numbering + 32 * size_t(i) : nullptr));
 
   if (d.objects != nullptr)
-    block.Add("objects", RecordList("object", SizedRecords(d.objects, d.objectsLength, d.objectCount, 20, 16)));
+    block.Add("objects", ObjectItemList(SizedRecords(d.objects, d.objectsLength, d.objectCount, 20, 16)));
+  if (d.objects != nullptr)
+    block.Add("pictures", PictureItems(SizedRecords(d.objects, d.objectsLength, d.objectCount, 20, 16)));
   if (d.tables != nullptr) block.Add("tables_1", Tables(d.tables, d.tablesLength, d.tableCount));
   if (d.cellFormats != nullptr) {
     Entry& cells = block.Add("cell_formats", Entry::List("cell format"));
@@ -464,7 +537,7 @@ Entry BlockEntry(const CFDocStream& stream, size_t offset) {
     }
   }
   if (d.fields != nullptr)
-    block.Add("fields", RecordList("field", SizedRecords(d.fields, d.fieldsLength, d.fieldCount, 14, 10)));
+    block.Add("fields", FieldList(SizedRecords(d.fields, d.fieldsLength, d.fieldCount, 14, 10)));
   if (d.tables2 != nullptr) block.Add("tables_2", Tables(d.tables2, d.table2Length, d.table2Count));
   if (d.frames != nullptr)
     block.Add("frames", RecordList("frame", SizedRecords(d.frames, d.framesLength, d.frameCount, 60, 56)));
@@ -519,7 +592,10 @@ Entry FixedObjects(Cursor& c, uint32_t count, const std::string& what) {
     const uint64_t data = c.PeekU32(22, label);
     Entry object = Entry::Inline();
     object.Num("offset", static_cast<int64_t>(c.pos));
-    Bytes(object, "head", c.Take(36, label), 36);
+    const uint8_t* head = c.Take(36, label);
+    object.Num("kind", LoadU16(head + 4)).Num("x", LoadI16(head + 8)).Num("width", LoadI16(head + 14));
+    object.Num("height", LoadI16(head + 16));
+    Bytes(object, "head", head, 36);
     object.Num("data_size", static_cast<int64_t>(data));
     Bytes(object, "data", c.Take(data, label + " data"), static_cast<size_t>(data));
     list.Push(std::move(object));

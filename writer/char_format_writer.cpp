@@ -25,6 +25,11 @@ constexpr uint32_t kPropColor = 0x80;
 constexpr uint32_t kPropBackground = 0x100;
 
 constexpr int16_t kBold = 700;
+// Where a format's UTF-16 face begins in its 80-byte face part, and the bytes of its first part that
+// come before the 8-bit face (all that loading a format takes from there).
+constexpr uint32_t kFacePartFaceOffset = 16;
+static_assert(CharFormatCache::kSourceBytes == 18 && kFacePartFaceOffset + CharFormatCache::kFaceBytes <= kCharFormatFacePartSize,
+              "the cache keeps every byte that loading a format reads");
 constexpr uint32_t kDefaultSize = 24;  // half-points
 
 [[noreturn]] void OutOfRange() { ThrowFilterError(FilterErrorCode::Internal); }
@@ -50,12 +55,28 @@ void CFExport::LoadCharFormat(uint32_t n) {
 
   const uint32_t index = run_.FormatIndex();
   if (index == loadedCharFormat_ && n != 0) return;
-  LoadFormatFont(index, charFormat_);
-  loadedCharFormat_ = index;
-  // A font missing from the table (the table was made from every stream, so the document changed
-  // under the walk) is written as no font, like one the format does not name.
+  // A format loaded lately from the same bytes, against the same font table, is taken as it was.
+  const uint8_t* source = dir.charFormatFaces != nullptr ? CharFormatAt(index) : nullptr;
+  const uint8_t* face =
+      source != nullptr ? dir.charFormatFaces + uint64_t(index - 1) * kCharFormatFacePartSize + kFacePartFaceOffset
+                        : nullptr;
+  const CharFormatCache::Entry* loaded =
+      source != nullptr ? charFormatCache_.Find(source, face, fonts_.data(), fonts_.size()) : nullptr;
   uint32_t codePage = 0;
-  fontIndex_ = FindFont(charFormat_, &codePage);
+  if (loaded != nullptr) {
+    charFormat_ = loaded->format;
+    loadedCharFormat_ = index;
+    fontIndex_ = loaded->fontIndex;
+    codePage = loaded->codePage;
+  } else {
+    LoadFormatFont(index, charFormat_);
+    loadedCharFormat_ = index;
+    // A font missing from the table (the table was made from every stream, so the document changed
+    // under the walk) is written as no font, like one the format does not name.
+    fontIndex_ = FindFont(charFormat_, &codePage);
+    if (source != nullptr)
+      charFormatCache_.Add(source, face, fonts_.data(), fonts_.size(), charFormat_, fontIndex_, codePage);
+  }
   out_.SetCodePage(fontIndex_ >= 0 ? codePage : 0);
   const int32_t height = std::abs(int32_t(charFormat_.Height()));
   fontSize_ = static_cast<uint32_t>((height + 5) / 10);

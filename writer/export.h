@@ -8,15 +8,20 @@
 #include "common/heap.h"
 #include "common/host_format.h"
 #include "common/location.h"
+#include "common/shape_names.h"
 #include "platform/types.h"
 #include "reader/char_format.h"
 #include "reader/text_block.h"
+#include "writer/char_format_cache.h"  // performance
 #include "writer/export_flags.h"
 #include "writer/export_objects.h"
 #include "writer/export_records.h"
 #include "writer/export_sections.h"
+#include "writer/field_records.h"  // fields and links
 #include "writer/format_records.h"
+#include "writer/list_records.h"
 #include "writer/output.h"
+#include "writer/positioned_objects.h"
 #include "writer/table_model.h"
 
 class CFExport {
@@ -194,6 +199,100 @@ class CFExport {
   void BeginShapeTextCapture();
   void EndShapeTextCapture();
 
+  // Lists (list_prepare.cpp, list_table_writer.cpp, list_text_writer.cpp): the numbered paragraphs
+  // grouped into definitions and overrides, the two tables, and each paragraph's number and reference.
+  void CollectLevelTexts(FVector<FWString>& texts) const;
+  void AddParaList(ListPrepareState& state, uint32_t paragraph, uint32_t& runCursor, const FVector<FWString>& texts,
+                   uint32_t slot);
+  // Font, size, first run and its format of the number of a paragraph starting at position start.
+  void GetLevelNumberFont(uint32_t start, uint32_t& runCursor, ListLevelRec& level);
+  void WriteListTable();
+  void WriteListLevel(const ListDefRec& definition, const ListOverrideRec* override);
+  void BuildLevelText(FWString& text, uint32_t& placeholder, uint32_t index, const ListLevelRec& level) const;
+  ExportListState lists_;
+
+  // ---- Pictures, objects, positioned objects and shapes (writer/picture_*, object_*, positioned_*,
+  // shape_*) ----
+  // The picture group of a position record and its picture data, of which available bytes may be
+  // read; for mode 0 also the control object whose preview it is (kind and data, 0 and null else).
+  void WritePictureData(uint32_t mode, const uint8_t* positionRecord, const uint8_t* pictureData, uint64_t available,
+                        uint32_t controlKind, const uint8_t* controlData, uint64_t controlSize);
+  // The file name of a linked picture, made relative to the document; its length, 0 when none.
+  uint32_t WriteObjectName(const uint8_t* pictureData, uint64_t available, FWString& name);
+  // The bytes of picture data the writers may read: within the host document up to its end, in a
+  // buffer of the writer's own as the data say.
+  uint64_t PictureBytesAvailable(const uint8_t* pictureData) const;
+  // One shape property: its name group, or the whole "sp" group with a number or a text value.
+  void WriteShapePropName(const char* name);
+  void WriteShapePropUInt(const char* name, uint32_t value);
+  void WriteShapePropText(const char* name, const char16_t* text, uint32_t extraFlags);
+  // The host's group of a control object (kind 0x8009 or 0x8010; size bytes of data).
+  void WriteControlObject(uint32_t kind, const uint8_t* data, uint64_t size, bool noImage);
+  // OLE objects: mode 0 inline, mode 1 as a floating shape.
+  void WriteOleObject(const uint8_t* positionRecord, const uint8_t* data, uint32_t mode);
+  void WriteObjectGroup(const uint8_t* positionRecord, const uint8_t* ole1, uint32_t ole1Size, const FWString& className,
+                        const char* classIdText, const uint8_t* resultRecord, const uint8_t* resultPicture,
+                        uint32_t pictureMode);
+  // The size of the storage behind the host's own item header; 0 when the data have none.
+  uint32_t FindNativeObject(const uint8_t* data, uint32_t size);
+  // Positioned objects (positioned_objects.cpp, positioned_zorder.cpp).
+  void RegisterShapeName(uint32_t& number, const FWString& name);
+  // The name a record of the block open in the stream refers to by number: one of the block's own
+  // names when it carries them, else a document string; empty for 0 or a number out of range.
+  FWString ObjectNameString(uint32_t number) const;
+  void AlignObject(CFExpObject& object, const uint8_t* framePos);
+  bool GetFrameLayoutAt(FrameLayoutRec& layout);
+  bool LocateFrameData(CFExpObject& object);
+  void CollectStreamObjects(bool header, uint32_t slot, uint32_t section, bool firstBodyBlock);
+  void CollectDocumentFixedObjects(uint32_t storyFlags);
+  void AssignShapeIds();
+  void OrderObjectsByZ();
+  // Shape writers (shape_writer.cpp, shape_text_capture.cpp).
+  void WritePictureShape();
+  void WriteTextFrameShape();
+  void WriteInlineTextFrame();
+  void WriteShapeHeader(const uint8_t* positionRecord);
+  void WritePictureProp(const uint8_t* positionRecord, const uint8_t* picture);
+  void WriteShapePosition(const uint8_t* positionRecord);
+  void WriteWrapDistances(const uint8_t* positionRecord);
+  void WriteTextInsets();
+  void WriteShapeFill();
+  void WriteShapeLine();
+  void WriteFillOpacity(const uint8_t* positionRecord);
+  void CaptureToShapeText(const uint8_t* data, uint32_t n);
+  void WriteCapturedShapeText();
+  // The object being written (the current anchored one), or null.
+  CFExpObject* CurrentObject();
+
+  // ---- Fields and links (writer/field_*.cpp, writer/link_*.cpp, writer/bookmark_*.cpp) ----
+  // The open field's records, read when it starts: its type-0 record and the record of its kind.
+  // WriteFieldStart sets the end mode: 0 nothing to close, 1 a single start group, 2 the host's
+  // group with the text and a copy in Word's form, 3 a Word field group.
+  void WriteWordFieldStart(const ExportFieldRec& record);
+  void BeginField(const ExportFieldRec& record);  // a merge field: a locked field of the record's text
+  void PutFieldInstName(uint32_t code);
+  void WritePageNumberField(const ExportFieldRec* record);
+  void WritePageCountField(const ExportFieldRec* record);
+  void WritePageField(uint32_t code, const ExportFieldRec* record);
+  // Index and contents entries from the items of a Word field (the field name first).
+  void WriteIndexEntryField(const char16_t* begin, const char16_t* end);
+  void WriteTocEntryField(const char16_t* begin, const char16_t* end);
+  void WriteHyperlinkField(const ExportFieldRec* record);
+  void WriteLinkTargetField(const ExportFieldRec* record);
+  // Rewrites a link target relative to the base folder where it can; answers its new length, 0 when
+  // it is no location (it is then emptied). mode: the ParseLocation options (0x10 drops query and
+  // fragment).
+  uint32_t MakeRelativeLink(FWString& target, uint32_t mode);
+  // A form field's start (form fields, built elsewhere; until then the field's text stays plain).
+  void WriteFormField(const char16_t* begin, const char16_t* end);
+  uint32_t fieldEndMode_ = 0;
+  uint32_t openFieldCode_ = 0;  // the Word field code of a kind-7 field
+  ExportFieldRec fieldRecord0_;
+  ExportFieldRec fieldTypedRecord_;
+  FWString fieldData_;          // the UTF-16 data of the record being written
+  FWString linkTarget_;         // the work string of a hyperlink's target
+  FWString formFieldBookmark_;  // pending while ExportFlags::kFormFieldBookmarkOpen is set
+
   // ---- 1. Input block and call arguments ----
   CFGlobalMem input_;  // the host document; locked while the export runs, never freed
   plat::FileHandle file_;
@@ -293,6 +392,7 @@ class CFExport {
   int32_t fontIndex_ = -1;         // the run's font in the font table; -1 none
   uint32_t fontSize_ = 0;          // half-points
   uint32_t propertyMask_ = 0x1FF;  // the character properties that are written
+  CharFormatCache charFormatCache_;  // performance: the formats loaded last, with their fonts
 
   // ---- 16. Paragraph state ----
   uint32_t paraRunFormat_ = 0;  // the current paragraph run: its format index, first and last position
@@ -362,4 +462,16 @@ class CFExport {
   fltexp::FE_TABLE* tableRoot_ = nullptr;
   FVector<fltexp::FE_TABLE*> tableChain_;  // by depth: the next table to enter at that depth
   fltexp::FE_TABLE* currentTable_ = nullptr;
+
+  // ---- 21. Pictures, objects, positioned objects and shapes ----
+  // The fixed-object list: the section objects first, then the document's fixed-position objects.
+  FVector<CFExpObject> fixedObjects_;
+  uint32_t headerObjectCount_ = 0;  // header and footer objects at the front of anchoredObjects_
+  uint32_t bodyObjectCount_ = 0;
+  CFNameTable shapeNames_;
+  uint32_t shapeNameCounter_ = 0;
+  CFExpObject* writingObject_ = nullptr;  // the object whose shape is being written
+  uint32_t shapeSavedSpace_ = 0;          // a blank pending when the shape-text capture began
+  FVector<uint32_t> documentStyleMap_;    // the document's style map while a frame's own is current
+  bool frameStyleMapCurrent_ = false;
 };

@@ -3,27 +3,6 @@
 #include "common/control_word_ids.h"
 #include "writer/export.h"
 
-void CFExport::CollectShapes() {}
-
-void CFExport::PrepareLists() {}
-void CFExport::AddStyleList(uint32_t) {}
-void CFExport::WriteFixedObjects(uint32_t, uint32_t) {}
-void CFExport::WriteBackground() {}
-
-// Lists: no paragraph carries a list reference yet.
-void CFExport::WriteListText() {}
-void CFExport::WriteListRef() {}
-
-// Fields: the runs of a field are written as plain text; the field ends at once.
-void CFExport::WriteFieldStart() {}
-void CFExport::WriteFieldEnd() {
-  openFieldId_ = 0;
-  openFieldKind_ = 0;
-  openFieldFlags_ = 0;
-}
-
-// Pictures and shapes: nothing is written for them yet.
-void CFExport::WritePicture(uint32_t, const uint8_t*, const uint8_t*, uint32_t) {}
-void CFExport::WriteShape() {}
-void CFExport::BeginShapeTextCapture() {}
-void CFExport::EndShapeTextCapture() {}
+// Form fields (fields and links call this): nothing is opened, so the field's text stays plain and
+// nothing is left to close.
+void CFExport::WriteFormField(const char16_t*, const char16_t*) { fieldEndMode_ = 0; }

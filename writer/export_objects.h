@@ -6,6 +6,8 @@
 #include <cstdint>
 
 #include "common/buffer.h"
+#include "common/heap.h"
+#include "writer/output_sinks.h"
 
 // HostObjectKind values the writer tells apart.
 constexpr uint32_t kObjectKindPicture = 0x8000;
@@ -39,5 +41,13 @@ struct CFExpObject {
   const uint8_t* firstBlock = nullptr;    // and the first of them
   const uint8_t* frameInfo = nullptr;     // its document information header; null when absent
   uint32_t frameInfoSize = 0;
-  CFBuffer text;  // the RTF of a text frame's text, captured while it is walked
+  CFCaptureBuffer text;  // the RTF of a text frame's text, captured while it is walked
+  // The frame's style map (frame style number -> style index), its name in the writer's name table,
+  // its place in the drawing order and a placeholder picture made for a control object without a
+  // usable preview (the picture member then points into it).
+  uint32_t styleCount = 0;
+  FVector<uint32_t> styleMap;
+  uint32_t nameNumber = 0;
+  uint32_t zOrder = 0;
+  CFBuffer placeholder;
 };

@@ -5,6 +5,9 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "common/control_words.h"
 #include "common/error.h"
@@ -183,14 +186,60 @@ const char* CFOutput::Word(int32_t id) {
   return ControlWordTable[id];
 }
 
+namespace {
+
+// The words of the control-word table padded with zeros to 16 bytes, and their lengths: a word is
+// written for nearly every format change, and a fixed copy of 16 bytes costs less than measuring
+// and copying the word. Built once, on first use.
+struct PaddedWords {
+  static constexpr size_t kWidth = 16;
+  char text[kControlWordCount][kWidth] = {};
+  size_t length[kControlWordCount] = {};
+
+  PaddedWords() {
+    for (int32_t id = 0; id < kControlWordCount; ++id) {
+      length[id] = std::strlen(ControlWordTable[id]);
+      if (length[id] < kWidth) std::memcpy(text[id], ControlWordTable[id], length[id]);
+    }
+  }
+};
+
+const PaddedWords& Padded() {
+  static const PaddedWords words;
+  return words;
+}
+
+}  // namespace
+
 void CFOutput::PutWordUnit(const char* prefix, int32_t id, const char* number) {
-  // What "prefix, word, number, blank" formats to, put together without the formatter: a control
-  // word is written for nearly every format change.
+  const char* word = Word(id);
+  const PaddedWords& padded = Padded();
+  const size_t wordLength = padded.length[id];
+  // The common case straight into the staging buffer: what PutPrepared does with the unit when it
+  // has room for all of it (the prefix, the word, a number of at most 11 digits and the blank).
+  if (wordLength < PaddedWords::kWidth && start_ != nullptr && Room() >= kUnitRoom + 32) {
+    const char first = prefix[0] != 0 ? prefix[0] : wordLength != 0 ? word[0] : number[0] != 0 ? number[0] : ' ';
+    if (WithdrawsSpace(first)) {
+      WithdrawSpace();
+    } else {
+      KeepSpace();
+    }
+    uint8_t* at = write_;
+    for (const char* p = prefix; *p != 0; ++p) *at++ = static_cast<uint8_t>(*p);
+    std::memcpy(at, padded.text[id], PaddedWords::kWidth);
+    at += wordLength;
+    for (const char* p = number; *p != 0; ++p) *at++ = static_cast<uint8_t>(*p);
+    *at++ = ' ';
+    write_ = at;
+    pendingSpace_ = 1;
+    CheckThreshold();
+    return;
+  }
+  // What "prefix, word, number, blank" formats to, put together without the formatter.
   char unit[kUnitRoom + 32];
   uint32_t n = 0;
   for (const char* p = prefix; *p != 0; ++p) unit[n++] = *p;
-  const char* word = Word(id);
-  const size_t length = std::strlen(word);
+  const size_t length = wordLength;
   if (length > kUnitRoom) {
     PutFormat("%s%s%s ", prefix, word, number);
   } else {
@@ -369,6 +418,37 @@ void CFOutput::PutDoubleByteChar(char16_t c, const char* bytes) {
   doubleByteGroupEnd_ = OutputPosition();
 }
 
+namespace {
+
+// Of the n little-endian units at units, the plain ones (32 to 127 but the backslash and the
+// braces) in whole groups of eight from the start, as bytes to out; answers how many. On SSE2 a
+// group is checked and narrowed at once; the rest is left to the caller's unit-by-unit loop.
+uint32_t PlainUnitGroups(const uint8_t* units, uint32_t n, uint8_t* out) {
+  uint32_t k = 0;
+#if defined(__SSE2__) && (defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__)
+  const __m128i below = _mm_set1_epi16(-1), above = _mm_set1_epi16(96), blank = _mm_set1_epi16(32);
+  const __m128i backslash = _mm_set1_epi16('\\'), open = _mm_set1_epi16('{'), close = _mm_set1_epi16('}');
+  for (; n - k >= 8; k += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + 2 * uint64_t(k)));
+    // 32 to 127: v - 32 from 0 to 95 as a signed 16-bit value (units from 0x8000 up come out negative).
+    const __m128i shifted = _mm_sub_epi16(v, blank);
+    __m128i ok = _mm_and_si128(_mm_cmpgt_epi16(shifted, below), _mm_cmplt_epi16(shifted, above));
+    const __m128i escaped =
+        _mm_or_si128(_mm_cmpeq_epi16(v, backslash), _mm_or_si128(_mm_cmpeq_epi16(v, open), _mm_cmpeq_epi16(v, close)));
+    ok = _mm_andnot_si128(escaped, ok);
+    if (_mm_movemask_epi8(ok) != 0xFFFF) break;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi16(v, v));
+  }
+#else
+  (void)units;
+  (void)n;
+  (void)out;
+#endif
+  return k;
+}
+
+}  // namespace
+
 uint32_t CFOutput::PutPlainText(const uint8_t* units, uint32_t n) {
   auto plain = [](uint16_t c) { return c >= 32 && c < 128 && c != '\\' && c != '{' && c != '}'; };
   if (n == 0 || (flags_ & kFlagEscapeAscii) || !plain(LoadU16(units)) || !AsciiIsItself(codePage_)) return 0;
@@ -381,7 +461,7 @@ uint32_t CFOutput::PutPlainText(const uint8_t* units, uint32_t n) {
     MakeRoom(1);
     const uint64_t beforeCheck = write_ <= threshold_ ? uint64_t(threshold_ - write_) + 1 : 1;
     const uint32_t chunk = n - i < beforeCheck ? n - i : static_cast<uint32_t>(beforeCheck);
-    uint32_t k = 0;
+    uint32_t k = PlainUnitGroups(units + 2 * uint64_t(i), chunk, write_);
     for (; k < chunk; ++k) {
       const uint16_t c = LoadU16(units + 2 * uint64_t(i + k));
       if (!plain(c)) break;

@@ -291,6 +291,47 @@ const char16_t* SingleByteTable(const CodePage& page) {
   return nullptr;
 }
 
+// The way back from a unit to its byte in a single-byte code page, built once per code page and
+// process, so that encoding a character costs a hash probe instead of a search of the 256 bytes.
+// It answers what that search answers: the first byte, in byte order, whose unit is the one asked
+// for, where a byte that the code page defines for the unit comes before one whose unit only
+// stands in for it.
+struct ReverseTable {
+  static constexpr uint32_t kSlots = 1024;  // a power of two, four times the bytes
+  static constexpr uint32_t kUsed = 1u << 24;
+  std::once_flag once;
+  uint32_t slots[kSlots] = {};  // kUsed | unit << 8 | byte; 0 for an empty slot
+
+  static uint32_t Home(uint32_t unit) { return (unit * 0x9E3779B1u) >> 22; }  // the top 10 bits
+
+  void Add(char16_t unit, unsigned byte) {
+    uint32_t at = Home(unit);
+    for (; slots[at] != 0; at = (at + 1) & (kSlots - 1))
+      if (((slots[at] >> 8) & 0xFFFF) == unit) return;  // an earlier byte has it
+    slots[at] = kUsed | uint32_t(unit) << 8 | byte;
+  }
+
+  // The byte of unit, or -1.
+  int Find(char32_t unit) const {
+    for (uint32_t at = Home(uint32_t(unit)); slots[at] != 0; at = (at + 1) & (kSlots - 1))
+      if (((slots[at] >> 8) & 0xFFFF) == unit) return int(slots[at] & 0xFF);
+    return -1;
+  }
+};
+ReverseTable gReverse[kCodePageCount];
+
+const ReverseTable& ReverseOf(const CodePage& page, const char16_t* table) {
+  const size_t index = size_t(&page - kCodePages);
+  ReverseTable& reverse = gReverse[index];
+  std::call_once(reverse.once, [&] {
+    const bool* standIn = page.kind == Kind::SingleByte ? gProbes[index].standIn : nullptr;
+    for (int pass = 0; pass < (standIn != nullptr ? 2 : 1); ++pass)
+      for (unsigned byte = 0; byte < 256; ++byte)
+        if (standIn == nullptr || standIn[byte] == (pass == 1)) reverse.Add(table[byte], byte);
+  });
+  return reverse;
+}
+
 // Lead bytes of the double-byte code pages, and the unit that stands for an undefined pair.
 bool IsLeadByte(uint32_t codePage, unsigned char b) {
   switch (codePage) {
@@ -396,17 +437,10 @@ char32_t DecodeOne(const CodePage& page, const unsigned char* p, size_t availabl
 size_t EncodeOne(const CodePage& page, char32_t c, unsigned char (&bytes)[8]) {
   if (const char16_t* table = SingleByteTable(page)) {
     if (c > 0xFFFF) return 0;
-    // A byte that the code page defines for c comes before a byte whose unit only stands in for it.
-    const bool* standIn = page.kind == Kind::SingleByte ? gProbes[&page - kCodePages].standIn : nullptr;
-    for (int pass = 0; pass < (standIn != nullptr ? 2 : 1); ++pass) {
-      for (unsigned byte = 0; byte < 256; ++byte) {
-        if (table[byte] == c && (standIn == nullptr || standIn[byte] == (pass == 1))) {
-          bytes[0] = uint8_t(byte);
-          return 1;
-        }
-      }
-    }
-    return 0;
+    const int byte = ReverseOf(page, table).Find(c);
+    if (byte < 0) return 0;
+    bytes[0] = uint8_t(byte);
+    return 1;
   }
   switch (page.kind) {
     case Kind::Symbol:

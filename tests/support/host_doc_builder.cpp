@@ -111,8 +111,13 @@ BlockBuilder& BlockBuilder::CellFormat() {
 }
 BlockBuilder& BlockBuilder::Field(std::vector<uint8_t> data) { return TypedField(0, 0, std::move(data)); }
 BlockBuilder& BlockBuilder::TypedField(uint8_t type, uint32_t value, std::vector<uint8_t> data) {
+  return FieldRecord(static_cast<uint16_t>(fields_.size() + 1), type, value, std::move(data));
+}
+// Fields and links: a record with a field id of its own.
+BlockBuilder& BlockBuilder::FieldRecord(uint16_t id, uint8_t type, uint32_t value, std::vector<uint8_t> data) {
   fields_.push_back(std::move(data));
   fieldKinds_.emplace_back(type, value);
+  fieldIds_.push_back(id);
   return *this;
 }
 BlockBuilder& BlockBuilder::Table2(uint16_t rows, uint16_t columns) {
@@ -129,6 +134,20 @@ BlockBuilder& BlockBuilder::SectionMark(SectionMarkFields mark) {
 }
 BlockBuilder& BlockBuilder::Name(std::u16string name) {
   names_.push_back(std::move(name));
+  return *this;
+}
+// Pictures and objects.
+BlockBuilder& BlockBuilder::ObjectRecord(std::vector<uint8_t> head, std::vector<uint8_t> data, uint16_t nameNumber) {
+  head.resize(20);
+  objectHeads_[objects_.size()] = std::move(head);
+  if (nameNumber != 0) objectNames_[objects_.size()] = nameNumber;
+  objects_.push_back(std::move(data));
+  return *this;
+}
+BlockBuilder& BlockBuilder::FrameRecord(std::vector<uint8_t> head, std::vector<uint8_t> data) {
+  head.resize(60);
+  frameHeads_[frames_.size()] = std::move(head);
+  frames_.push_back(std::move(data));
   return *this;
 }
 BlockBuilder& BlockBuilder::Table3(uint16_t rows, uint16_t columns) {
@@ -225,6 +244,12 @@ std::vector<uint8_t> BlockBuilder::Build() const {
   }
   for (size_t i = 0; i < objects_.size(); ++i) {
     // Head: a kind and an id, the u32 data size at 16, then the data.
+    auto head = objectHeads_.find(i);  // pictures and objects: a head of the test's own
+    if (head != objectHeads_.end()) {
+      w.Put(std::vector<uint8_t>(head->second.begin(), head->second.begin() + 16));
+      w.U32(static_cast<uint32_t>(objects_[i].size())).Put(objects_[i]);
+      continue;
+    }
     w.U16(1).U16(static_cast<uint16_t>(i + 1)).Zeros(12).U32(static_cast<uint32_t>(objects_[i].size())).Put(objects_[i]);
   }
   for (const Table& t : tables1_) WriteTable(w, t);
@@ -240,7 +265,7 @@ std::vector<uint8_t> BlockBuilder::Build() const {
     w.U32(f.background).U8(f.verticalAlign).U8(f.rowFlags).U16(f.height).U32(0);
   }
   for (size_t i = 0; i < fields_.size(); ++i)
-    w.U16(static_cast<uint16_t>(i + 1))
+    w.U16(fieldIds_[i])
         .U8(fieldKinds_[i].first)
         .Zeros(3)
         .U32(fieldKinds_[i].second)
@@ -265,7 +290,16 @@ std::vector<uint8_t> BlockBuilder::Build() const {
   }
   if (flags & 0x40) {
     w.U16(static_cast<uint16_t>(frames_.size()));
-    for (const auto& frame : frames_) w.U16(3).Zeros(54).U32(static_cast<uint32_t>(frame.size())).Put(frame);
+    for (size_t i = 0; i < frames_.size(); ++i) {
+      const auto& frame = frames_[i];
+      auto head = frameHeads_.find(i);  // pictures and objects: a head of the test's own
+      if (head != frameHeads_.end()) {
+        w.Put(std::vector<uint8_t>(head->second.begin(), head->second.begin() + 56));
+        w.U32(static_cast<uint32_t>(frame.size())).Put(frame);
+        continue;
+      }
+      w.U16(3).Zeros(54).U32(static_cast<uint32_t>(frame.size())).Put(frame);
+    }
   }
   if (flags & 0x80) {
     w.U16(static_cast<uint16_t>(marks_.size()));
@@ -276,7 +310,10 @@ std::vector<uint8_t> BlockBuilder::Build() const {
     for (const auto& name : names_) w.Utf16(name, true);
   }
   if ((flags & 0x200) && !objects_.empty())
-    for (size_t i = 0; i < objects_.size(); ++i) w.U32(static_cast<uint32_t>(i + 1)).Zeros(38);
+    for (size_t i = 0; i < objects_.size(); ++i) {
+      auto name = objectNames_.find(i);  // pictures and objects: the name number at 8
+      w.U32(static_cast<uint32_t>(i + 1)).Zeros(4).U16(name == objectNames_.end() ? 0 : name->second).Zeros(32);
+    }
   if ((flags & 0x400) && cellFormats_ != 0)
     for (size_t i = 0; i < cellFormats_; ++i) {
       auto given = cellFormatFields_.find(i);

@@ -132,11 +132,18 @@ class BlockBuilder {
   BlockBuilder& CellFormat();                            // part G, with its 52-byte 0x400 part
   BlockBuilder& Field(std::vector<uint8_t> data = {});   // part H
   BlockBuilder& TypedField(uint8_t type, uint32_t value, std::vector<uint8_t> data = {});  // part H
+  // Fields and links: a record of part H with the given field id (the two above number theirs 1, 2, ...).
+  BlockBuilder& FieldRecord(uint16_t id, uint8_t type, uint32_t value, std::vector<uint8_t> data = {});
   BlockBuilder& Table2(uint16_t rows, uint16_t columns);
   BlockBuilder& Frame(std::vector<uint8_t> data = {});
   BlockBuilder& SectionMark(SectionMarkFields mark);
   BlockBuilder& Name(std::u16string name);
   BlockBuilder& Table3(uint16_t rows, uint16_t columns);
+  // Pictures and objects: an inline object with its own 20-byte head (the data size at 16 is filled
+  // in) and the name number of its 0x200 record; a floating object with its own 60-byte head (the
+  // data size at 56 is filled in).
+  BlockBuilder& ObjectRecord(std::vector<uint8_t> head, std::vector<uint8_t> data, uint16_t nameNumber = 0);
+  BlockBuilder& FrameRecord(std::vector<uint8_t> head, std::vector<uint8_t> data);
 
   std::vector<uint8_t> Build() const;
   // Offset of HostBlockHeaderRec in the built block.
@@ -167,11 +174,15 @@ class BlockBuilder {
   std::map<size_t, ParaExtras> paraExtras_;
   std::vector<std::vector<uint8_t>> objects_, fields_, frames_;
   std::vector<std::pair<uint8_t, uint32_t>> fieldKinds_;  // type and value of each field record
+  std::vector<uint16_t> fieldIds_;  // fields and links: the field id of each record
   std::vector<Table> tables1_, tables2_, tables3_;
   size_t cellFormats_ = 0;
   std::map<size_t, CellFormatFields> cellFormatFields_;  // by 0-based format, where given
   std::vector<SectionMarkFields> marks_;
   std::vector<std::u16string> names_;
+  // Pictures and objects: given heads and name numbers, by 0-based object or frame.
+  std::map<size_t, std::vector<uint8_t>> objectHeads_, frameHeads_;
+  std::map<size_t, uint16_t> objectNames_;
 };
 
 // One HostSectionRec: a 50-byte header, stories, the columns block and the page border.

@@ -128,6 +128,47 @@ bool WalkTextBlock(const uint8_t* data, size_t size, WalkedBlock& b, std::string
     b.mainPart[i] = b.counts[i] == 0 ? SIZE_MAX : start;
     b.mainLength[i] = r.pos - start;
   }
+  // Fields reader: runs and field records, read from the parts just measured.
+  auto u16 = [&](size_t at) { return static_cast<uint16_t>(data[at] | data[at + 1] << 8); };
+  auto u32 = [&](size_t at) { return uint32_t(u16(at)) | uint32_t(u16(at + 2)) << 16; };
+  for (uint16_t i = 0; i < b.counts[0]; ++i) {
+    const size_t at = b.mainPart[0] + 20 * size_t(i);
+    b.runs.push_back({u16(at + 2), u16(at + 4), u16(at + 12), data[at + 14], data[at + 15]});
+  }
+  for (size_t i = 0, at = b.mainPart[7]; i < b.counts[7]; ++i) {
+    WalkedField f;
+    f.id = u16(at);
+    f.type = data[at + 2];
+    f.value = u32(at + 6);
+    const uint32_t n = u32(at + 10);
+    f.data.assign(data + at + 14, data + at + 14 + n);
+    b.fields.push_back(std::move(f));
+    at += 14 + size_t(n);
+  }
+
+  // Pictures and host object items: each picture's information record agrees with its head.
+  for (size_t at = b.mainPart[4], i = 0; i < b.counts[4]; ++i) {
+    WalkedObject o;
+    o.offset = at;
+    o.kind = static_cast<uint16_t>(data[at] | (data[at + 1] << 8));
+    const bool zeroKind = o.kind == 0 && data[at + 2] == 0 && data[at + 3] == 0;
+    o.dataLength = uint32_t(data[at + 16]) | (uint32_t(data[at + 17]) << 8) | (uint32_t(data[at + 18]) << 16) |
+                   (uint32_t(data[at + 19]) << 24);
+    if (o.kind == 0x8000 || zeroKind) {
+      const uint8_t* info = data + at + 20;
+      if (o.dataLength < 26) return r.Fail("picture " + std::to_string(i + 1) + " is shorter than its information record");
+      o.recordType = static_cast<uint16_t>(info[2] | (info[3] << 8));
+      const uint32_t length = uint32_t(info[4]) | (uint32_t(info[5]) << 8) | (uint32_t(info[6]) << 16) | (uint32_t(info[7]) << 24);
+      if (o.recordType != 220 && o.recordType != 120)
+        return r.Fail("picture " + std::to_string(i + 1) + " has record type " + std::to_string(o.recordType));
+      if (length != o.dataLength)
+        return r.Fail("picture " + std::to_string(i + 1) + ": its record says " + std::to_string(length) + " bytes, its head " +
+                      std::to_string(o.dataLength));
+      for (int k = 20; k < 23 && info[k] != 0; ++k) o.extension.push_back(static_cast<char>(info[k]));
+    }
+    b.objects.push_back(o);
+    at += 20 + size_t(o.dataLength);
+  }
 
   // Optional parts in the order of their flag bits.
   for (int bit = 0; bit < 12; ++bit) {

@@ -12,6 +12,28 @@
 
 namespace hostdoc {
 
+// Pictures and host object items: one inline object of part E as its head gives it; a picture's
+// information record must agree with the head on the data length.
+struct WalkedObject {
+  size_t offset = 0;        // of the 20-byte head, from the block's start
+  uint16_t kind = 0;        // 0x8000 a picture (a first u32 of 0 counts as one), 0x8001 OLE, ...
+  uint32_t dataLength = 0;  // the head's N
+  uint16_t recordType = 0;  // pictures: 220 (or 120)
+  std::string extension;    // pictures: "png", "wmf", ...; empty in the linked and empty forms
+};
+
+// Fields reader: a character run's range and field marks (part A), and a field record (part H).
+struct WalkedRun {
+  uint16_t start = 0, length = 0, fieldId = 0;
+  uint8_t fieldFlags = 0, fieldType = 0;
+};
+struct WalkedField {
+  uint16_t id = 0;
+  uint8_t type = 0;
+  uint32_t value = 0;
+  std::vector<uint8_t> data;
+};
+
 struct WalkedBlock {
   size_t offset = 0;  // from the start of the bytes the walk was given
   size_t size = 0;    // bytes of the whole block
@@ -25,6 +47,10 @@ struct WalkedBlock {
   // Counts of the counted optional parts (0x20, 0x40, 0x80, 0x100, 0x800); 0 when absent.
   uint16_t table2Count = 0, frameCount = 0, markCount = 0, nameCount = 0, table3Count = 0;
   std::vector<std::u16string> names;
+  // Fields reader: the runs of part A and the field records of part H, in order.
+  std::vector<WalkedRun> runs;
+  std::vector<WalkedField> fields;
+  std::vector<WalkedObject> objects;  // pictures and host object items: part E in order
   // Offset and byte length of each part from the block's start: A..H for the main parts
   // (SIZE_MAX for an empty one), flag bit index 0..11 for the optional parts (SIZE_MAX when
   // absent; a counted part starts at its u16 count, which its length includes).

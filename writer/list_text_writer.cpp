@@ -1,0 +1,193 @@
+// What a numbered paragraph writes in the body: its visible number ("listtext", or "pntext" for a
+// simple bullet), counted on from the level's running number, and its list reference ("ls",
+// "ilvl", and for a simple bullet an old-style "pn" group as well).
+#include <cstdint>
+#include <cstdio>
+
+#include "common/control_word_ids.h"
+#include "common/error.h"
+#include "writer/export.h"
+#include "writer/list_writer.h"
+
+namespace {
+
+constexpr uint16_t kBullet = 2;
+constexpr uint16_t kDecimal = 3;
+constexpr uint16_t kLowerLetter = 4;
+constexpr uint16_t kUpperLetter = 5;
+constexpr uint16_t kUpperRoman = 6;
+constexpr uint16_t kLowerRoman = 7;
+constexpr uint8_t kFollowTab = 9;
+constexpr uint8_t kFollowBlank = 32;
+constexpr uint8_t kDefaultBullet = 0xB7;
+
+[[noreturn]] void Internal() { ThrowFilterError(FilterErrorCode::Internal); }
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+void FormatRoman(uint32_t value, FString& text, bool lowerCase) {
+  text.clear();
+  if (value < 1 || value > 3999) return;
+  static const uint32_t kValues[] = {1000, 900, 500, 400, 100, 90, 50, 40, 10, 9, 5, 4, 1};
+  static const char* const kUpper[] = {"M", "CM", "D", "CD", "C", "XC", "L", "XL", "X", "IX", "V", "IV", "I"};
+  static const char* const kLower[] = {"m", "cm", "d", "cd", "c", "xc", "l", "xl", "x", "ix", "v", "iv", "i"};
+  for (size_t i = 0; i < sizeof kValues / sizeof kValues[0]; ++i) {
+    while (value >= kValues[i]) {
+      text += lowerCase ? kLower[i] : kUpper[i];
+      value -= kValues[i];
+    }
+  }
+}
+
+void FormatLetters(uint32_t value, FString& text, bool lowerCase) {
+  text.clear();
+  const uint32_t copies = value / 26 + (value % 26 != 0 ? 1 : 0);
+  const uint32_t letter = value % 26 == 0 ? 26 : value % 26;
+  text.assign(copies, static_cast<char>((lowerCase ? 'a' : 'A') + letter - 1));
+}
+
+namespace {
+
+// The size of a bullet in half-points: the numbering's own, else the current run's.
+uint32_t BulletSize(int16_t numberingSize, uint32_t runSize) {
+  const int32_t size = (int32_t(numberingSize) + 5) / 10;
+  if (size >= 1) return static_cast<uint32_t>(size);
+  return runSize == 0 ? 24 : runSize;
+}
+
+}  // namespace
+
+void CFExport::WriteListText() {
+  const uint32_t number = para_.listOverride;
+  if (number == 0 || number > lists_.overrides.size()) Internal();
+  const uint32_t definition = lists_.overrides[number - 1].definition;
+  if (definition == 0 || definition > lists_.definitions.size()) Internal();
+  const uint8_t* n = para_.format.Numbering();
+  const uint16_t kind = LoadU16(n + 0);
+  const bool simpleBullet = kind == kBullet && para_.listLevel == 0;
+
+  const bool fontPair = fontPairWritten_;
+  out_.PutGroupKeyword(simpleBullet ? kCwPntext : kCwListtext);
+  out_.PutKeyword(kCwPard);
+  if (tableDepth_ != 0) out_.PutKeyword(kCwIntbl);
+
+  bool endsWithDigit = false;
+  if (kind != kBullet) {
+    WriteCharFormat();
+    const uint16_t before = LoadU16(n + 9), after = LoadU16(n + 11);
+    // Numbers of a list table keep the texts around them as strings: the level's texts stand where
+    // the numbering has no character of its own.
+    const ListLevelRec* texts = nullptr;
+    uint32_t value = 0;
+    if (para_.listLevel < kListLevels) {
+      ListLevelRec& own = lists_.overrides[number - 1].levels[para_.listLevel];
+      ListLevelRec& defined = lists_.definitions[definition - 1].levels[para_.listLevel];
+      texts = own.set ? &own : &defined;
+      // The definition's level counts; an override's own level only where the definition has none.
+      ListLevelRec& counting = defined.set || !own.set ? defined : own;
+      value = counting.start;
+      ++counting.start;
+    }
+    if (before > 1) {
+      out_.PutWChar(static_cast<char16_t>(before));
+    } else if (texts != nullptr && texts->hasBefore) {
+      for (char16_t c : texts->before) out_.PutWChar(c);
+    }
+    FString digits;
+    switch (kind) {
+      case kDecimal: {
+        char buffer[16];
+        snprintf(buffer, sizeof buffer, "%u", value);
+        digits = buffer;
+        break;
+      }
+      case kLowerLetter:
+      case kUpperLetter:
+        FormatLetters(value, digits, kind == kLowerLetter);
+        break;
+      case kUpperRoman:
+      case kLowerRoman:
+        FormatRoman(value, digits, kind == kLowerRoman);
+        break;
+      default:
+        break;
+    }
+    for (char c : digits) out_.PutChar(static_cast<uint8_t>(c));
+    endsWithDigit = !digits.empty() && IsDigit(digits.back()) && kind == kDecimal;
+    if (after > 1) {
+      out_.PutWChar(static_cast<char16_t>(after));
+      endsWithDigit = after < 128 && IsDigit(static_cast<char>(after));
+    } else if (texts != nullptr && texts->hasAfter && !texts->after.empty()) {
+      for (char16_t c : texts->after) out_.PutWChar(c);
+      const char16_t last = texts->after.back();
+      endsWithDigit = last < 128 && IsDigit(static_cast<char>(last));
+    }
+  } else {
+    out_.PutKeyword(kCwPlain);
+    if (symbolFontPlusOne_ != 0) out_.PutKeywordUInt(kCwF, symbolFontPlusOne_ - 1);
+    out_.PutKeywordUInt(kCwFs, BulletSize(LoadI16(n + 14), fontSize_));
+    const uint8_t code = n[13];
+    out_.PutFormat("\\'%02x", static_cast<unsigned>(code == 0 ? kDefaultBullet : code));
+  }
+
+  const uint8_t follow = n[4];
+  if (follow == kFollowTab) {
+    out_.PutKeyword(kCwTab);
+  } else if (follow == kFollowBlank) {
+    out_.KeepSpace();
+    out_.PutChar(' ');
+    if (endsWithDigit) out_.PutChar(' ');
+  }
+  out_.PutLiteral("}");
+  out_.CheckThreshold();
+  fontPairWritten_ = fontPair;
+}
+
+void CFExport::WriteListRef() {
+  out_.PutKeywordUInt(kCwLs, para_.listOverride);
+  out_.PutKeywordUInt(kCwIlvl, para_.listLevel);
+  const uint8_t* n = para_.format.Numbering();
+  if (!(LoadU16(n + 0) == kBullet && para_.listLevel == 0)) return;
+
+  out_.PutIgnorableGroup(kCwPn);
+  out_.PutKeyword(kCwPnlvlblt);
+  out_.PutKeywordUInt(kCwIlvl, 0);
+  out_.PutKeywordUInt(kCwLs, para_.listOverride);
+  out_.PutKeywordUInt(kCwPnstart, 1);
+  if (symbolFontPlusOne_ != 0) out_.PutKeywordUInt(kCwPnf, symbolFontPlusOne_ - 1);
+  out_.PutKeywordUInt(kCwPnfs, BulletSize(LoadI16(n + 14), fontSize_));
+  if (charFormat_.Weight() == 700) {
+    out_.PutKeyword(kCwPnb);
+  } else {
+    out_.PutKeywordInt(kCwPnb, 0);
+  }
+  if (charFormat_.Italic() != 0) {
+    out_.PutKeyword(kCwPni);
+  } else {
+    out_.PutKeywordInt(kCwPni, 0);
+  }
+  if (charFormat_.StrikeOut() != 0) {
+    out_.PutKeyword(kCwPnstrike);
+  } else {
+    out_.PutKeywordInt(kCwPnstrike, 0);
+  }
+  const uint8_t u = charFormat_.Underline();
+  if ((u & 0x5) == 0x1) {
+    out_.PutKeyword(kCwPnul);
+  } else if (u & 0x2) {
+    out_.PutKeyword(kCwPnuldb);
+  } else if (u & 0x4) {
+    out_.PutKeyword(kCwPnulw);
+  } else {
+    out_.PutKeyword(kCwPnulnone);
+  }
+  out_.PutKeywordInt(kCwPncf, GetColorIndex(run_.TextColor()));
+  out_.PutKeywordInt(kCwPncb, GetColorIndex(run_.BackColor()));
+  out_.PutGroupKeyword(kCwPntxtb);
+  const uint8_t code = n[13];
+  out_.PutFormat("\\'%02x", static_cast<unsigned>(code == 0 ? kDefaultBullet : code));
+  out_.PutLiteral("}}");
+  out_.CheckThreshold();
+}
