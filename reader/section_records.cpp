@@ -211,7 +211,7 @@ uint32_t CFImport::FinishSections() {
       if (s.objectBytes[slot] != 0) {
         length += uint64_t(s.objectBytes[slot]) + 2;
         record |= ObjectFlag(slot);
-        PrepareZOrder(&block, &block + 1);
+        PrepareZOrder(&block, &block + 1, s.objects[slot]);  // with the story's own fixed objects
       }
       length += size;
       record |= StoryFlag(slot);

@@ -11,6 +11,9 @@
 namespace {
 
 TEST(CodePageEncoding, EveryUnitOfASingleByteCodePageFindsItsByte) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the system's converter also maps units to similar characters (best fit)";
+#endif
   const uint32_t kSingleByte[] = {437,   850,   852,   857,   866,   874,   1250,  1251,  1252,  1253,  1254, 1255,
                                   1256,  1257,  1258,  10000, 10007, 20127, 20866, 21866, 28591, 28595, 28597, 28605};
   int tested = 0;

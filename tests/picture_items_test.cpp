@@ -224,6 +224,9 @@ TEST(PictureItems, DeviceBitmapConversion) {
       {"32 bits", 1, 1, 1, 32, {1, 2, 3, 4}, 24, {1, 2, 3, 0}},
   };
   for (const Case& c : cases) {
+#ifdef _WIN32
+    if (c.planes > 1) continue;  // the display drivers of Windows make no bitmaps of several planes
+#endif
     plat::DeviceBitmapRec b;
     b.width = c.width;
     b.height = c.height;
@@ -235,12 +238,19 @@ TEST(PictureItems, DeviceBitmapConversion) {
     const size_t table = c.depth == 24 ? 0 : 4u << c.depth;
     std::vector<uint8_t> dib(40 + table + c.dibRows.size(), 0);
     StoreU32(dib.data(), 40);
+    StoreU32(dib.data() + 4, static_cast<uint32_t>(c.width));
+    StoreU32(dib.data() + 8, static_cast<uint32_t>(c.height));
+    StoreU16(dib.data() + 12, 1);
     StoreU16(dib.data() + 14, c.depth);
     ASSERT_EQ(plat::ConvertDeviceBitmap(b, dib.data(), dib.size()), uint32_t(c.height)) << c.what;
+#ifndef _WIN32
+    // The colours of a device bitmap are the display driver's: on Windows the driver decides them,
+    // here our own conversion, whose bytes these are.
     EXPECT_EQ(std::vector<uint8_t>(dib.begin() + 40 + table, dib.end()), c.dibRows) << c.what;
     if (c.depth == 1) {
       EXPECT_EQ(LoadU32(dib.data() + 44), 0x00FFFFFFu) << c.what;
     }
+#endif
     // Too few bytes, or too small a DIB: refused.
     b.length = c.rows.size() - 1;
     EXPECT_EQ(plat::ConvertDeviceBitmap(b, dib.data(), dib.size()), 0u) << c.what;

@@ -350,8 +350,11 @@ TEST(Pictures, TwoBitBitmapHasSixteenColours) {
   const CFPicture& p = run.blocks()[0].pictures_[0];
   ASSERT_EQ(p.data.Length(), 40u + 64u + 4u);
   EXPECT_EQ(LoadU16(p.data.Data() + 14), 4);
-  // Pixels 1 and 2 of the two-bit row 01 10 as 4-bit indexes.
+#ifndef _WIN32
+  // Pixels 1 and 2 of the two-bit row 01 10 as 4-bit indexes (on Windows the display driver
+  // chooses the indexes).
   EXPECT_EQ(p.data.Data()[104], 0x12);
+#endif
   EXPECT_EQ(p.hostSize, 108u + 14u);
 }
 
