@@ -6,14 +6,5 @@
 #include "common/control_word_ids.h"
 #include "reader/import.h"
 
-// Form fields.
-void CFImport::HandleFormFieldWord() {
-  if (tokenId_ == kCwDatafield) SkipGroup();
-}
-void CFImport::EndFormFieldText(uint32_t) {}
-// Fields reader: the property text of a form field that stays a Word field (none until form
-// fields are read).
-void CFImport::BuildFormFieldProperties(int32_t) {}
-
 // Pictures, objects, shapes and drawing objects. The data readers skip their group until they
 // read it, so that the loop always moves on.

@@ -18,6 +18,7 @@
 #include "reader/pn_level.h"
 #include "reader/content/list_records.h"  // lists and paragraph numbering
 #include "reader/content/field_state.h"   // fields reader
+#include "common/form_field.h"            // form fields
 #include "reader/section.h"
 #include "reader/style_sheet.h"
 
@@ -260,6 +261,8 @@ class CFImport {
   bool IsFieldKept(int32_t code);
   void BuildWordFieldData(int32_t code, const FWString& arguments);
   void BuildFormFieldProperties(int32_t code);  // form fields
+  // Form fields: the bookmark of the form field's name in the current block is taken out.
+  void RemoveBookmarkField(const FWString& name);
   void InsertPageCountField(uint32_t format);
   bool InsertSymbolField(const FWString& arguments);
   void InsertMergeField(const FWString& arguments);
@@ -484,6 +487,8 @@ class CFImport {
   uint32_t fieldIdCounter_ = 0;  // the last field id given out
   uint32_t fieldCounterAtBlockStart_ = 0;
   ImportFieldState fields_;      // fields reader: the field stack, records under construction, keep flags
+  // Form fields: the one form field being read (its code page set when its data are read).
+  CFFormField formField_{0};
 
   // ---- 13. Locations (document information) ----
   FWString documentLocation_;

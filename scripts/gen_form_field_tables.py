@@ -72,6 +72,18 @@ def main():
     if len(index) != 6 or any(text_types[i] != n for i, n in index) or [n for _, n in index] != sorted(text_types):
         fail(f"the sorted text-type indexes do not match the text types: {index}")
 
+    guids = re.findall(r"class id ([0-9A-F-]{36}) or ([0-9A-F-]{36})", reader)
+    if len(guids) != 1:
+        fail("the class ids of hyperlink data were not found")
+
+    def guid_bytes(g):
+        parts = g.split("-")
+        raw = bytes.fromhex("".join(parts))
+        # The first three groups are stored low byte first, the rest as written.
+        return raw[3::-1] + raw[5:3:-1] + raw[7:5:-1] + raw[8:]
+
+    class_ids = [guid_bytes(g) for g in guids[0]]
+
     def wlist(names):
         return "    " + ", ".join(f'u"{n}"' for n in names) + ","
 
@@ -111,6 +123,13 @@ def main():
     out.append("// The text types sorted by name, as indexes of kTextTypes.")
     out.append("constexpr uint32_t kTextTypeIndex[kTextTypeCount] = {")
     out.append("    " + ", ".join(str(i) for i, _ in index) + ",")
+    out.append("};")
+    out.append("")
+    out.append("// Class ids (as a GUID lies in memory) whose data in a \"datafield\" group are a hyperlink's.")
+    out.append(f"constexpr int kHyperlinkClassIdCount = {len(class_ids)};")
+    out.append("constexpr uint8_t kHyperlinkClassIds[kHyperlinkClassIdCount][16] = {")
+    for b in class_ids:
+        out.append("    {" + ", ".join(f"0x{x:02X}" for x in b) + "},")
     out.append("};")
     out.append("")
     out.append("}  // namespace formfield")

@@ -187,11 +187,24 @@ TEST(ShapeConvert, GroupsPlaceTheirChildren) {
 }
 
 TEST(ShapeConvert, StoriesCarryTheirFramesAsSized) {
-  Imported im = Import("{\\header " + Picture("") + TextBox("") + "head\\par}body\\par");
-  ASSERT_EQ(im.result, 0);
-  ASSERT_FALSE(im.doc.sections.empty());
-  ASSERT_FALSE(im.doc.sections[0].stories.empty());
-  EXPECT_EQ(im.doc.sections[0].stories[0].second.frameCount, 2);
+  // A story's block must come out exactly as it was sized: what would not convert leaves it.
+  const struct {
+    std::string story;
+    uint16_t frames;
+  } cases[] = {
+      {Picture("") + TextBox(""), 2},
+      {"{\\shpgrp{\\*\\shpinst" + TextBox("") + Picture("") + "}}", 2},
+      {"{\\shp{\\*\\shpinst" + Sp("shapeType", "202") + "}}", 0},  // a text box without text
+      {"{\\*\\background " + Picture("") + "}", 0},
+      {TextBox("", Sp("fPseudoInline", "1")), 0},  // an inline frame is an object character
+  };
+  for (const auto& c : cases) {
+    Imported im = Import("{\\header " + c.story + "head\\par}body\\par");
+    ASSERT_EQ(im.result, 0) << c.story;
+    ASSERT_FALSE(im.doc.sections.empty());
+    ASSERT_FALSE(im.doc.sections[0].stories.empty());
+    EXPECT_EQ(im.doc.sections[0].stories[0].second.frameCount, c.frames) << c.story;
+  }
 }
 
 TEST(ShapeConvert, AbsurdGeometryImports) {

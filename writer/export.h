@@ -18,6 +18,7 @@
 #include "writer/export_records.h"
 #include "writer/export_sections.h"
 #include "writer/field_records.h"  // fields and links
+#include "common/form_field.h"     // form fields
 #include "writer/format_records.h"
 #include "writer/list_records.h"
 #include "writer/output.h"
@@ -283,7 +284,7 @@ class CFExport {
   // it is no location (it is then emptied). mode: the ParseLocation options (0x10 drops query and
   // fragment).
   uint32_t MakeRelativeLink(FWString& target, uint32_t mode);
-  // A form field's start (form fields, built elsewhere; until then the field's text stays plain).
+  // A form field's start (form fields: writer/form_field_writer.cpp).
   void WriteFormField(const char16_t* begin, const char16_t* end);
   uint32_t fieldEndMode_ = 0;
   uint32_t openFieldCode_ = 0;  // the Word field code of a kind-7 field
@@ -292,6 +293,8 @@ class CFExport {
   FWString fieldData_;          // the UTF-16 data of the record being written
   FWString linkTarget_;         // the work string of a hyperlink's target
   FWString formFieldBookmark_;  // pending while ExportFlags::kFormFieldBookmarkOpen is set
+  // Form fields: the form field being written (its code page the system's).
+  CFFormField formField_{0};
 
   // ---- 1. Input block and call arguments ----
   CFGlobalMem input_;  // the host document; locked while the export runs, never freed

@@ -256,7 +256,11 @@ bool CFImport::EvalFieldInstruction() {
   FWString arguments = copy;
   if (code == 0) {
     if ((entry.flags & kEntryFormField) != 0) {
-      // Form fields come with their own reader; until then the record type is unknown here.
+      // A form field without a known name takes its code from the type its data gave.
+      code = formField_.type == 0 ? kFieldFormText
+             : formField_.type == 1 ? kFieldFormCheckBox
+             : formField_.type == 2 ? kFieldFormDropDown
+                                    : 0;
     } else if ((optionBits_ & kOptionKeepWordFields) && !(optionBits_ & kOptionMergeMode)) {
       code = kFieldRef;
       arguments = entry.instruction;

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "common/control_word_ids.h"
 #include "common/little_endian.h"
 #include "platform/host_window.h"
 #include "platform/system_info.h"
@@ -37,6 +38,13 @@ void text_frame::BuildFitRequest(uint8_t (&request)[kRequestSize], uint16_t vers
   std::memset(request + 2, 0xFF, 8);
   StoreU64(request + kRequestDocumentOffset, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(document)));
   StoreU16(request + kRequestTenOffset, 10);
+}
+
+// While a text box's text is read, tab stops are measured against the box.
+bool CFImport::TextFrameWidth(int32_t& width) const {
+  if (parentKind_ != kCwShptxt || !readingShape_ || currentShape_ == nullptr) return false;
+  width = currentShape_->innerWidth;
+  return true;
 }
 
 bool CFImport::ConvertTextBoxShape(CFShape& shape, CFTextBlock& block) {
