@@ -21,6 +21,7 @@ constexpr int32_t kOleFail = static_cast<int32_t>(0x80004005u);         // E_FAI
 constexpr int32_t kOleOutOfMemory = static_cast<int32_t>(0x8007000Eu);  // E_OUTOFMEMORY
 constexpr int32_t kOleInvalidArg = static_cast<int32_t>(0x80070057u);   // E_INVALIDARG
 constexpr int32_t kOleBadFormat = static_cast<int32_t>(0x80030103u);    // the data are no OLE 1.0 object
+constexpr int32_t kOleClassNotRegistered = static_cast<int32_t>(0x80040154u);  // REGDB_E_CLASSNOTREG
 
 constexpr uint32_t kClipMetafilePict = 3;  // CF_METAFILEPICT
 
@@ -75,6 +76,21 @@ int32_t StorageCacheMetafile(ObjectStorage* storage, const uint8_t* bits, uint32
 // frees it) and size its byte count.
 int32_t StorageFinish(ObjectStorage* storage, GlobalHandle* block, uint64_t* size);
 void StorageRelease(ObjectStorage* storage);
+
+// The reverse road, for the writer: the compound file of size bytes opened as an object storage
+// (kOleBadFormat when the bytes are not one), then the object in it written through stream's Put
+// callback as an embedded OLE 1.0 object. A failed conversion may have put part of the object.
+int32_t OpenObjectStorage(const uint8_t* bytes, uint64_t size, ObjectStorage** storage);
+int32_t ConvertStorageToOle1(ObjectStorage* storage, Ole1Stream* stream);
+// The program id of the storage's class into buffer (capacity characters with the terminator);
+// a failure, or a name that does not fit, leaves buffer empty.
+int32_t StorageProgId(ObjectStorage* storage, char16_t* buffer, uint32_t capacity);
+// The storage's class id in its registry form "{xxxxxxxx-...}" (39 characters with the terminator).
+int32_t StorageClassIdText(ObjectStorage* storage, char16_t* buffer, uint32_t capacity);
+// The storage's content presentation as a Windows metafile: bits receives a new block with its
+// records (the caller frees it) and size their count. kOleFalse: the presentation could be loaded
+// but holds no metafile; a failure: no presentation could be loaded at all.
+int32_t StorageMetafile(ObjectStorage* storage, GlobalHandle* bits, uint32_t* size);
 
 // A class id in its registry form "{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}" into its 16 bytes (the
 // first three groups little-endian). The POSIX back end accepts only that form.

@@ -99,7 +99,8 @@ TEST(ObjectWriter, ObjectGroup) {
 }
 
 TEST(ObjectWriter, OleObjectWithoutAStorageBackEndIsLeftOut) {
-  // Until a structured-storage back end exists the object is left out, and the document is written.
+  // A storage that is no compound file cannot be opened: the object is left out, and the document
+  // is written.
   ByteWriter head;
   head.U16(0x8001).U16(0).U16(0x4000).U16(100).U16(100).U16(1440).U16(720).U16(0).U32(0);
   BlockBuilder block(u"x\x01y");

@@ -13,6 +13,7 @@ struct OleConversionRec {
   CFBuffer metafile;     // the presentation; empty when there is none
 };
 
-// Opens the storage of size bytes and fills the record. False when no storage back end can open it:
-// the object is then left out (the document is not failed for it).
+// Opens the storage of size bytes and fills the record (width and height, in twips, size the
+// rectangle that stands in for a presentation without a metafile). False when the storage cannot be
+// opened: the object is then left out (the document is not failed for it).
 bool ConvertOleStorage(const uint8_t* storage, uint32_t size, int32_t width, int32_t height, OleConversionRec& out);

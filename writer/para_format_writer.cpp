@@ -198,22 +198,26 @@ void CFExport::WriteParaBorders() {
 }
 
 int32_t CFExport::RightTextEdge() const {
-  const int32_t rightIndent = para_.format.RightIndent();
-  if (tableDepth_ != 0) return CurrentCellTextWidth() - rightIndent;
-  if (currentFrame_ != 0 && currentFrame_ <= anchoredObjects_.size()) {
+  // Widths and indents come from the host document: the edge is computed in 64 bits and held to
+  // the 32-bit range, so that no pair of extreme values overflows.
+  const int64_t rightIndent = para_.format.RightIndent();
+  int64_t edge = 0;
+  if (tableDepth_ != 0) {
+    edge = int64_t(CurrentCellTextWidth()) - rightIndent;
+  } else if (currentFrame_ != 0 && currentFrame_ <= anchoredObjects_.size()) {
     const CFExpObject& frame = anchoredObjects_[currentFrame_ - 1];
-    int32_t edge = LoadI32(frame.framePos + kFramePosWidth) - rightIndent;
+    edge = int64_t(LoadI32(frame.framePos + kFramePosWidth)) - rightIndent;
     if (frame.frameInfo != nullptr) {
-      const int32_t left = LoadI16(frame.frameInfo + kFrameInfoLeftInset);
-      const int32_t right = LoadI16(frame.frameInfo + kFrameInfoRightInset);
+      const int64_t left = LoadI16(frame.frameInfo + kFrameInfoLeftInset);
+      const int64_t right = LoadI16(frame.frameInfo + kFrameInfoRightInset);
       if (left > 0) edge -= left;
       if (right > 0) edge -= right;
-      edge -= 2 * int32_t(LoadU16(frame.frameInfo + kFrameInfoLineWidth));
+      edge -= 2 * int64_t(LoadU16(frame.frameInfo + kFrameInfoLineWidth));
     }
-    return edge;
+  } else if (currentSection_ != nullptr) {
+    edge = int64_t(currentSection_->textWidth) - rightIndent;
   }
-  if (currentSection_ == nullptr) return 0;
-  return currentSection_->textWidth - rightIndent;
+  return static_cast<int32_t>(edge < INT32_MIN ? INT32_MIN : edge > INT32_MAX ? INT32_MAX : edge);
 }
 
 void CFExport::WriteTabStops() {

@@ -303,6 +303,232 @@ int32_t StorageFinish(ObjectStorage* storage, GlobalHandle* block, uint64_t* siz
 
 void StorageRelease(ObjectStorage* storage) { FilterDelete(storage); }
 
+// ---- From a storage back to OLE 1.0 ----
+
+namespace {
+
+// Bounded reads over one stream's bytes: every length is checked against the bytes there.
+class ByteCursor {
+ public:
+  ByteCursor(const uint8_t* bytes, uint64_t size) : bytes_(bytes), size_(size) {}
+  bool U32(uint32_t& value) {
+    if (size_ - position_ < 4) return false;
+    value = LoadU32(bytes_ + position_);
+    position_ += 4;
+    return true;
+  }
+  bool Skip(uint64_t count) {
+    if (size_ - position_ < count) return false;
+    position_ += count;
+    return true;
+  }
+  // A length-prefixed ANSI string, cut at its first zero.
+  bool Ansi(FString& out) {
+    uint32_t length = 0;
+    if (!U32(length) || length > kMaxNameLength || size_ - position_ < length) return false;
+    const char* text = reinterpret_cast<const char*>(bytes_ + position_);
+    out.assign(text, std::find(text, text + length, '\0'));
+    position_ += length;
+    return true;
+  }
+  const uint8_t* Here() const { return bytes_ + position_; }
+  uint64_t Left() const { return size_ - position_; }
+
+ private:
+  const uint8_t* bytes_;
+  uint64_t size_;
+  uint64_t position_ = 0;
+};
+
+const cfb::Entry* RootStream(const cfb::CompoundFile& file, const char16_t* name) {
+  const int64_t index = file.Find(0, name);
+  if (index < 0) return nullptr;
+  const cfb::Entry& entry = file.At(static_cast<uint32_t>(index));
+  return entry.type == cfb::Entry::kStream ? &entry : nullptr;
+}
+
+// The OLE 1.0 class name of the object: the program id its CompObj stream names, else its user type.
+FString ClassNameOf(const cfb::CompoundFile& file) {
+  const cfb::Entry* compObj = RootStream(file, u"\u0001CompObj");
+  if (compObj == nullptr) return FString();
+  ByteCursor in(compObj->data.data(), compObj->data.size());
+  FString userType, format, progId;
+  uint32_t marker = 0;
+  if (!in.Skip(28) || !in.Ansi(userType) || !in.U32(marker)) return FString();
+  if (marker == 0xFFFFFFFFu || marker == 0xFFFFFFFEu) {
+    if (!in.Skip(4)) return userType;
+  } else if (marker != 0) {
+    if (!in.Skip(marker)) return userType;
+  }
+  if (in.Ansi(progId) && !progId.empty()) return progId;
+  return userType;
+}
+
+class Ole1Writer {
+ public:
+  explicit Ole1Writer(Ole1Stream* stream) : stream_(stream) {}
+  bool Bytes(const void* bytes, uint64_t count) {
+    const uint8_t* p = static_cast<const uint8_t*>(bytes);
+    while (count != 0) {
+      const uint32_t step = static_cast<uint32_t>(std::min<uint64_t>(kChunk, count));
+      if (stream_->table->put(stream_, p, step) != step) return false;
+      p += step;
+      count -= step;
+    }
+    return true;
+  }
+  bool U32(uint32_t value) {
+    uint8_t b[4];
+    StoreU32(b, value);
+    return Bytes(b, 4);
+  }
+  bool Name(const FString& text) { return U32(static_cast<uint32_t>(text.size() + 1)) && Bytes(text.c_str(), text.size() + 1); }
+
+ private:
+  Ole1Stream* stream_;
+};
+
+// The cached metafile presentation as the OLE 1.0 presentation that follows the object; without
+// one (or with one we cannot read) the end of the presentations.
+// The metafile cached as the content presentation: its extents and its bits (pointing into the
+// stream), or false when there is none we can read.
+struct CachedMetafile {
+  uint32_t width = 0, height = 0, size = 0;
+  const uint8_t* bits = nullptr;
+};
+
+bool FindCachedMetafile(const cfb::CompoundFile& file, CachedMetafile& found) {
+  const cfb::Entry* pres = RootStream(file, u"\u0002OlePres000");
+  if (pres == nullptr) return false;
+  ByteCursor in(pres->data.data(), pres->data.size());
+  uint32_t marker = 0, clip = 0, device = 0, skip = 0;
+  const bool read = in.U32(marker) && marker == 0xFFFFFFFFu && in.U32(clip) && clip == kClipMetafilePict &&
+                    in.U32(device) && device >= 4 && in.Skip(device - 4) && in.U32(skip) && in.U32(skip) &&
+                    in.U32(skip) && in.U32(skip) && in.U32(found.width) && in.U32(found.height) &&
+                    in.U32(found.size) && found.size <= in.Left() && found.size <= 0xFFFFFFFFu - 8;
+  if (!read) return false;
+  found.bits = in.Here();
+  return true;
+}
+
+bool WritePresentation(Ole1Writer& out, const cfb::CompoundFile& file) {
+  CachedMetafile cached;
+  if (FindCachedMetafile(file, cached)) {
+    uint8_t pict[8] = {8, 0, 0, 0, 0, 0, 0, 0};  // anisotropic; extents as 16-bit values
+    StoreU16(pict + 2, static_cast<uint16_t>(cached.width));
+    StoreU16(pict + 4, static_cast<uint16_t>(cached.height));
+    return out.U32(0x0501) && out.U32(kPresentationStandard) && out.Name(FString("METAFILEPICT")) &&
+           out.U32(cached.width) && out.U32(cached.height) && out.U32(cached.size + 8) && out.Bytes(pict, 8) &&
+           out.Bytes(cached.bits, cached.size);
+  }
+  return out.U32(0x0501) && out.U32(0);
+}
+
+}  // namespace
+
+int32_t OpenObjectStorage(const uint8_t* bytes, uint64_t size, ObjectStorage** storage) {
+  *storage = nullptr;
+  try {
+    if (bytes == nullptr || !cfb::HasSignature(bytes, size)) return kOleBadFormat;
+    ObjectStorage* s = FilterNew<ObjectStorage>();
+    if (!s->file.Read(bytes, size)) {
+      FilterDelete(s);
+      return kOleBadFormat;
+    }
+    *storage = s;
+    return kOleOk;
+  } catch (const std::bad_alloc&) {
+    return kOleOutOfMemory;
+  }
+}
+
+int32_t StorageMetafile(ObjectStorage* storage, GlobalHandle* bits, uint32_t* size) {
+  *bits = nullptr;
+  *size = 0;
+  // No data cache here: only a metafile already cached in the storage is there to be had.
+  CachedMetafile cached;
+  if (!FindCachedMetafile(storage->file, cached)) return kOleFail;
+  if (cached.size == 0) return kOleFalse;
+  GlobalHandle block = GlobAlloc(kGmemMoveable, cached.size);
+  if (block == nullptr) return kOleOutOfMemory;
+  std::memcpy(GlobLock(block), cached.bits, cached.size);
+  GlobUnlock(block);
+  *bits = block;
+  *size = cached.size;
+  return kOleOk;
+}
+
+int32_t StorageProgId(ObjectStorage* storage, char16_t* buffer, uint32_t capacity) {
+  if (capacity == 0) return kOleInvalidArg;
+  buffer[0] = 0;
+  try {
+    // No class registry here: the class is known by the name its CompObj stream gives.
+    const FString name = ClassNameOf(storage->file);
+    if (name.empty()) {
+      // A class id that no name goes with is, for us, a class that is not registered.
+      static const uint8_t kNone[16] = {};
+      return std::memcmp(storage->file.Root().classId, kNone, 16) != 0 ? kOleClassNotRegistered : kOleFail;
+    }
+    if (name.size() >= capacity) return kOleInvalidArg;
+    for (size_t i = 0; i < name.size(); ++i) buffer[i] = static_cast<unsigned char>(name[i]);
+    buffer[name.size()] = 0;
+    return kOleOk;
+  } catch (const std::bad_alloc&) {
+    return kOleOutOfMemory;
+  }
+}
+
+int32_t StorageClassIdText(ObjectStorage* storage, char16_t* buffer, uint32_t capacity) {
+  if (capacity == 0) return kOleInvalidArg;
+  buffer[0] = 0;
+  if (capacity < 39) return kOleInvalidArg;
+  // The first three groups are stored little-endian.
+  static const uint8_t kOrder[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
+  static const char kDigits[] = "0123456789ABCDEF";
+  const uint8_t* id = storage->file.Root().classId;
+  uint32_t at = 0;
+  buffer[at++] = u'{';
+  for (uint32_t i = 0; i < 16; ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) buffer[at++] = u'-';
+    const uint8_t b = id[kOrder[i]];
+    buffer[at++] = static_cast<char16_t>(kDigits[b >> 4]);
+    buffer[at++] = static_cast<char16_t>(kDigits[b & 15]);
+  }
+  buffer[at++] = u'}';
+  buffer[at] = 0;
+  return kOleOk;
+}
+
+int32_t ConvertStorageToOle1(ObjectStorage* storage, Ole1Stream* stream) {
+  try {
+    const cfb::CompoundFile& file = storage->file;
+    // An object that came as OLE 1.0 keeps its native data in one stream, behind their length; any
+    // other storage travels whole, as a compound file, in the native data.
+    FVector<uint8_t> whole;
+    const uint8_t* native = nullptr;
+    uint64_t nativeSize = 0;
+    if (const cfb::Entry* wrapped = RootStream(file, u"\u0001Ole10Native")) {
+      ByteCursor in(wrapped->data.data(), wrapped->data.size());
+      uint32_t length = 0;
+      if (!in.U32(length) || length > in.Left()) return kOleBadFormat;
+      native = in.Here();
+      nativeSize = length;
+    } else {
+      whole = file.Write();
+      native = whole.data();
+      nativeSize = whole.size();
+    }
+    if (nativeSize > 0xFFFFFFFFu) return kOleBadFormat;
+    Ole1Writer out(stream);
+    const bool written = out.U32(0x0501) && out.U32(kFormatEmbedded) && out.Name(ClassNameOf(file)) &&
+                         out.Name(FString()) && out.Name(FString()) && out.U32(static_cast<uint32_t>(nativeSize)) &&
+                         out.Bytes(native, nativeSize) && WritePresentation(out, file);
+    return written ? kOleOk : kOleFail;
+  } catch (const std::bad_alloc&) {
+    return kOleOutOfMemory;
+  }
+}
+
 int32_t ClassIdFromString(const char16_t* text, uint8_t classId[16]) {
   // {xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}
   static const uint8_t kGroups[] = {8, 4, 4, 4, 12};

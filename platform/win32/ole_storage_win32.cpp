@@ -4,6 +4,7 @@
 #include <ole2.h>
 
 #include <cstring>
+#include <cwchar>
 #include <new>
 
 #include "common/error.h"
@@ -237,6 +238,160 @@ void StorageRelease(ObjectStorage* storage) {
     storage->bytes->Release();
   }
   FilterDelete(storage);
+}
+
+int32_t OpenObjectStorage(const uint8_t* bytes, uint64_t size, ObjectStorage** storage) {
+  *storage = nullptr;
+  if (bytes == nullptr || size == 0 || static_cast<uint64_t>(static_cast<SIZE_T>(size)) != size) return E_INVALIDARG;
+  ObjectStorage* s = nullptr;
+  try {
+    s = FilterNew<ObjectStorage>();
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+  HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, static_cast<SIZE_T>(size));
+  if (block == nullptr) {
+    FilterDelete(s);
+    return E_OUTOFMEMORY;
+  }
+  void* p = ::GlobalLock(block);
+  if (p != nullptr) std::memcpy(p, bytes, static_cast<size_t>(size));
+  ::GlobalUnlock(block);
+  // The lock bytes do not own the block: StorageRelease frees it.
+  HRESULT hr = p != nullptr ? ::CreateILockBytesOnHGlobal(block, FALSE, &s->bytes) : E_OUTOFMEMORY;
+  if (FAILED(hr)) {
+    ::GlobalFree(block);
+    FilterDelete(s);
+    return hr;
+  }
+  hr = ::StgOpenStorageOnILockBytes(s->bytes, nullptr, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, nullptr, 0, &s->storage);
+  if (FAILED(hr)) {
+    StorageRelease(s);
+    return hr;
+  }
+  *storage = s;
+  return S_OK;
+}
+
+namespace {
+struct ExportCall {
+  LPOLESTREAM stream;
+  IStorage* storage;
+  HRESULT hr;
+  int32_t errorCode;
+  bool outOfMemory;
+};
+
+int32_t RunExportConversion(void* argument) {
+  ExportCall& c = *static_cast<ExportCall*>(argument);
+  try {
+    c.hr = ::OleConvertIStorageToOLESTREAM(c.storage, c.stream);
+  } catch (const CFError& e) {
+    c.errorCode = e.Code();
+  } catch (const std::bad_alloc&) {
+    c.outOfMemory = true;
+  } catch (...) {
+    c.errorCode = static_cast<int32_t>(FilterErrorCode::Internal);
+  }
+  return 0;
+}
+}  // namespace
+
+int32_t ConvertStorageToOle1(ObjectStorage* storage, Ole1Stream* stream) {
+  ExportCall call;
+  std::memset(&call, 0, sizeof call);
+  call.stream = reinterpret_cast<LPOLESTREAM>(stream);
+  call.storage = storage->storage;
+  call.hr = E_FAIL;
+  if (RunWithFaultTranslation(&RunExportConversion, &call) != 0) return E_FAIL;
+  if (call.outOfMemory) throw FilterBadAlloc();
+  if (call.errorCode != 0) ThrowFilterError(static_cast<FilterErrorCode>(call.errorCode));
+  return SUCCEEDED(call.hr) ? S_OK : call.hr;
+}
+
+int32_t StorageMetafile(ObjectStorage* storage, GlobalHandle* bits, uint32_t* size) {
+  *bits = nullptr;
+  *size = 0;
+  IUnknown* unknown = nullptr;
+  IPersistStorage* persist = nullptr;
+  IDataObject* data = nullptr;
+  HRESULT hr = ::CreateDataCache(nullptr, CLSID_NULL, IID_IUnknown, reinterpret_cast<void**>(&unknown));
+  if (SUCCEEDED(hr)) hr = unknown->QueryInterface(IID_IPersistStorage, reinterpret_cast<void**>(&persist));
+  if (SUCCEEDED(hr)) hr = persist->Load(storage->storage);
+  if (SUCCEEDED(hr)) hr = unknown->QueryInterface(IID_IDataObject, reinterpret_cast<void**>(&data));
+  if (SUCCEEDED(hr)) {
+    // Loaded: from here on a failure means no metafile, not no presentation.
+    FORMATETC format = {CF_METAFILEPICT, nullptr, DVASPECT_CONTENT, -1, TYMED_MFPICT};
+    STGMEDIUM medium;
+    std::memset(&medium, 0, sizeof medium);
+    hr = S_FALSE;
+    if (SUCCEEDED(data->GetData(&format, &medium))) {
+      const METAFILEPICT* pict = static_cast<const METAFILEPICT*>(::GlobalLock(medium.hMetaFilePict));
+      const HMETAFILE metafile = pict != nullptr ? pict->hMF : nullptr;
+      const UINT count = metafile != nullptr ? ::GetMetaFileBitsEx(metafile, 0, nullptr) : 0;
+      if (count != 0) {
+        HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, count);
+        void* p = block != nullptr ? ::GlobalLock(block) : nullptr;
+        if (p != nullptr && ::GetMetaFileBitsEx(metafile, count, p) == count) {
+          ::GlobalUnlock(block);
+          *bits = block;
+          *size = count;
+          hr = S_OK;
+        } else if (block != nullptr) {
+          ::GlobalUnlock(block);
+          ::GlobalFree(block);
+        }
+      }
+      if (pict != nullptr) ::GlobalUnlock(medium.hMetaFilePict);
+      ::ReleaseStgMedium(&medium);
+    }
+  }
+  if (data != nullptr) data->Release();
+  if (persist != nullptr) persist->Release();
+  if (unknown != nullptr) unknown->Release();
+  return hr;
+}
+
+int32_t StorageClassIdText(ObjectStorage* storage, char16_t* buffer, uint32_t capacity) {
+  if (capacity == 0) return E_INVALIDARG;
+  buffer[0] = 0;
+  STATSTG stat;
+  std::memset(&stat, 0, sizeof stat);
+  HRESULT hr = storage->storage->Stat(&stat, STATFLAG_NONAME);
+  if (FAILED(hr)) return hr;
+  LPOLESTR text = nullptr;
+  hr = ::StringFromCLSID(stat.clsid, &text);
+  if (FAILED(hr)) return hr;
+  const size_t length = text != nullptr ? std::wcslen(text) : 0;
+  if (length < capacity) {
+    for (size_t i = 0; i < length; ++i) buffer[i] = static_cast<char16_t>(text[i]);
+    buffer[length] = 0;
+  } else {
+    hr = E_INVALIDARG;
+  }
+  ::CoTaskMemFree(text);
+  return hr;
+}
+
+int32_t StorageProgId(ObjectStorage* storage, char16_t* buffer, uint32_t capacity) {
+  if (capacity == 0) return E_INVALIDARG;
+  buffer[0] = 0;
+  STATSTG stat;
+  std::memset(&stat, 0, sizeof stat);
+  HRESULT hr = storage->storage->Stat(&stat, STATFLAG_NONAME);
+  if (FAILED(hr)) return hr;
+  LPOLESTR progId = nullptr;
+  hr = ::ProgIDFromCLSID(stat.clsid, &progId);
+  if (FAILED(hr)) return hr;
+  const size_t length = progId != nullptr ? std::wcslen(progId) : 0;
+  if (length < capacity) {
+    for (size_t i = 0; i < length; ++i) buffer[i] = static_cast<char16_t>(progId[i]);
+    buffer[length] = 0;
+  } else {
+    hr = E_INVALIDARG;
+  }
+  ::CoTaskMemFree(progId);
+  return hr;
 }
 
 int32_t ClassIdFromString(const char16_t* text, uint8_t classId[16]) {

@@ -149,12 +149,15 @@ void TakeXml(CFImport::QvObjectState& q, uint32_t read) {
 
 void CFImport::ReadObjectData(uint32_t destination) {
   PushBackChar();
-  if (destination == kCwObjdata) {
-    ReadHexData(objectData_, 0);
+  CFBuffer& data = destination == kCwObjdata ? objectData_ : qvObject_.xml;
+  const uint32_t length = ReadHexData(data, 0);
+  if (destination == kCwObjdata)
     objectPictureMark_ = static_cast<uint32_t>(CurrentBlock().pictures_.size());
-  } else {
-    TakeXml(qvObject_, ReadHexData(qvObject_.xml, 0));
-  }
+  else
+    TakeXml(qvObject_, length);
+  // Nothing read: data that the input ends in leave the read position where it was, so the rest of
+  // the group is skipped rather than met again and again.
+  if (length == 0) SkipGroup();
   tokenId_ = kTokenNothing;
 }
 

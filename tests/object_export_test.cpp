@@ -1,0 +1,169 @@
+// OLE objects on the way out: a stored object's storage written back as its OLE 1.0 form, so that
+// import, export and import again give the same storage; storages that are damaged or lie about
+// their lengths are left out without a read past their bytes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/little_endian.h"
+#include "common/ole_stream.h"
+#include "platform/global_memory.h"
+#include "platform/ole_storage.h"
+#ifndef _WIN32
+#include "platform/posix/compound_file_posix.h"
+#endif
+#include "rtffilter/rtffilter.h"
+#include "tests/object_test_data.h"
+#include "tests/support/host_doc_walker.h"
+#include "tests/support/reader_driver.h"
+#include "tests/support/writer_harness.h"
+#include "tools/host_memory.h"
+
+#ifndef _WIN32
+namespace {
+
+using objtest::Hex;
+
+struct Imported {
+  int16_t result = -1;
+  std::vector<uint8_t> bytes;
+  std::vector<std::vector<uint8_t>> storages;  // of the OLE items of the first block
+};
+
+Imported Import(const std::string& rtf) {
+  Imported out;
+  ImportIoRec io{};
+  io.version = 1800;
+  HostBlock block(rtf.data(), rtf.size());
+  out.result = VA_Vovuri(block.Handle(), RTF_INVALID_FILE_HANDLE, nullptr, &io, nullptr, 0);
+  if (io.output == nullptr) return out;
+  HostBlock doc = HostBlock::Adopt(io.output);
+  out.bytes.assign(doc.Data(), doc.Data() + doc.Size());
+  const hostdoc::WalkedDocument walked = hostdoc::WalkHostDocument(out.bytes);
+  if (!walked.ok || walked.blocks.empty()) return out;
+  const hostdoc::WalkedBlock& b = walked.blocks[0];
+  size_t at = b.offset + b.mainPart[4];
+  for (uint16_t i = 0; i < b.counts[4]; ++i) {
+    const uint8_t* p = out.bytes.data() + at;
+    const uint32_t n = LoadU32(p + 16);
+    if (LoadU16(p) == 0x8001 && n > 42 && LoadU32(p + 20 + 38) <= n - 42)
+      out.storages.emplace_back(p + 20 + 42, p + 20 + 42 + LoadU32(p + 20 + 38));
+    at += 20 + n;
+  }
+  return out;
+}
+
+std::string Doc(const std::vector<uint8_t>& ole1, const std::string& words) {
+  return "{\\rtf1\\ansi a{\\object\\objemb\\objw1440\\objh720" + words + "{\\*\\objdata " + Hex(ole1) + "}}b\\par}";
+}
+
+// The OLE 1.0 bytes that the storage converts into, or the failing result.
+struct Ole1Out {
+  int32_t result = plat::kOleFail;
+  std::vector<uint8_t> bytes;
+};
+
+Ole1Out ToOle1(const std::vector<uint8_t>& storageBytes) {
+  Ole1Out out;
+  plat::ObjectStorage* storage = nullptr;
+  out.result = plat::OpenObjectStorage(storageBytes.data(), storageBytes.size(), &storage);
+  if (out.result < 0) return out;
+  plat::ByteStream* stream = nullptr;
+  EXPECT_EQ(plat::CreateStreamOnGlobal(nullptr, true, &stream), plat::kOleOk);
+  CFStreamSource source;
+  source.SetStream(stream);
+  plat::StreamRelease(stream);
+  CFOleStream adapter(&source);
+  out.result = plat::ConvertStorageToOle1(storage, adapter.AsOle1Stream());
+  plat::GlobalHandle block = nullptr;
+  plat::StreamGlobal(source.Stream(), &block);
+  const uint8_t* p = static_cast<const uint8_t*>(plat::GlobLock(block));
+  out.bytes.assign(p, p + source.GetSize());
+  plat::GlobUnlock(block);
+  source.Commit();
+  plat::StorageRelease(storage);
+  return out;
+}
+
+TEST(OleExport, RoundTripKeepsTheStorage) {
+  plat::cfb::CompoundFile inner;
+  std::vector<uint8_t> contents(300, 0x5A);
+  inner.AddStream(0, u"Contents", contents.data(), contents.size());
+  const auto innerWritten = inner.Write();
+  const std::vector<uint8_t> innerBytes(innerWritten.begin(), innerWritten.end());
+  const std::vector<uint8_t> native = {'n', 'a', 't', 'i', 'v', 'e'};
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> ole1;
+    std::string words;
+    bool result;  // the cached presentation is written as the group's result
+  };
+  const Case cases[] = {
+      {"native data", objtest::Ole1Object("Package", native), "{\\*\\objclass Package}", false},
+      {"native data with a presentation", objtest::Ole1Object("Package", native, objtest::SmallMetafile()), "", true},
+      {"native data that are a compound file", objtest::Ole1Object("Word.Document.8", innerBytes), "", false},
+      // No name goes with this class here: its id travels as text, and comes back as the class.
+      {"a class known by its id only", objtest::Ole1Object("Word.Document.8", innerBytes),
+       "{\\*\\oleclsid \\'7b00020906-0000-0000-C000-000000000046\\'7d}", false},
+      {"empty native data", objtest::Ole1Object("Package", {}), "", false},
+  };
+  for (const Case& c : cases) {
+    const Imported first = Import(Doc(c.ole1, c.words));
+    ASSERT_EQ(first.result, 0) << c.what;
+    ASSERT_EQ(first.storages.size(), 1u) << c.what;
+    const ExportedRtf rtf = ExportToRtf(first.bytes);
+    ASSERT_EQ(rtf.code, 0) << c.what;
+    EXPECT_NE(rtf.rtf.find("{\\*\\objdata"), std::string::npos) << c.what;
+    EXPECT_EQ(rtf.rtf.find("{\\result{\\pict") != std::string::npos, c.result) << c.what;
+    const Imported second = Import(rtf.rtf);
+    ASSERT_EQ(second.result, 0) << c.what;
+    ASSERT_EQ(second.storages.size(), 1u) << c.what << "\n" << rtf.rtf;
+    EXPECT_EQ(second.storages[0], first.storages[0]) << c.what;
+    EXPECT_EQ(rtf.rtf.find("{\\*\\oleclsid \\{00020906-0000-0000-C000-000000000046\\}}") != std::string::npos,
+              !c.words.empty() && c.words.find("oleclsid") != std::string::npos)
+        << c.what;
+  }
+
+  // The OLE 1.0 form of a wrapped object is the one it came from, class name and native data.
+  const Imported plain = Import(Doc(objtest::Ole1Object("Package", native), ""));
+  ASSERT_EQ(plain.storages.size(), 1u);
+  const Ole1Out back = ToOle1(plain.storages[0]);
+  EXPECT_EQ(back.result, plat::kOleOk);
+  EXPECT_EQ(back.bytes, objtest::Ole1Object("Package", native));
+  // Its class is named in the group as well.
+  EXPECT_NE(ExportToRtf(plain.bytes).rtf.find("{\\*\\objclass Package}{\\*\\objdata"), std::string::npos);
+}
+
+TEST(OleExport, DamagedStoragesAreRefusedInBounds) {
+  const std::vector<uint8_t> native = {1, 2, 3, 4};
+  const Imported im = Import(Doc(objtest::Ole1Object("Package", native), ""));
+  ASSERT_EQ(im.storages.size(), 1u);
+  // A storage whose native stream claims more bytes than it holds, and whose CompObj names are
+  // longer than their stream, is refused or converted without a read past its bytes.
+  plat::cfb::CompoundFile file;
+  ASSERT_TRUE(file.Read(im.storages[0].data(), im.storages[0].size()));
+  const uint8_t lying[4] = {0xF0, 0xFF, 0xFF, 0x7F};
+  file.AddStream(0, u"\u0001Ole10Native", lying, sizeof lying);
+  const uint8_t compObj[32] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                               0xFF, 0xFF, 0, 0};
+  file.AddStream(0, u"\u0001CompObj", compObj, sizeof compObj);
+  const auto written = file.Write();
+  EXPECT_LT(ToOle1(std::vector<uint8_t>(written.begin(), written.end())).result, 0);
+
+  // Cut and damaged copies: whatever the answer, the sanitizer build sees no read outside.
+  uint32_t seed = 777;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+  for (int round = 0; round < 400; ++round) {
+    std::vector<uint8_t> bytes = im.storages[0];
+    for (int k = 0; k < 3; ++k) bytes[next() % bytes.size()] = static_cast<uint8_t>(next() >> 16);
+    if (round % 5 == 0) bytes.resize(next() % bytes.size());
+    ToOle1(bytes);
+  }
+  EXPECT_EQ(ToOle1({}).result, plat::kOleBadFormat);
+  EXPECT_EQ(ToOle1({1, 2, 3}).result, plat::kOleBadFormat);
+}
+
+}  // namespace
+#endif  // !_WIN32
