@@ -538,7 +538,12 @@ uint32_t CFImport::ReadHexData(CFBuffer& buffer, uint32_t count) {
     if (b == '{' || b == '}') break;
     if (b > 0x20) ++digits;
   }
-  if (end >= inputLength_) return 0;
+  if (end >= inputLength_) {
+    // Data that the input ends in, without the brace that closes them: nothing is taken, and the
+    // rest of the input is passed over, so that no caller meets the same data again.
+    readPos_ = inputLength_;
+    return 0;
+  }
   if (digits / 2 > UINT32_MAX) throw FilterBadAlloc();
   uint8_t* out = buffer.Resize(static_cast<uint32_t>(digits / 2));
   uint32_t length = 0;
