@@ -91,17 +91,32 @@ void FillFramePosFromObject(uint8_t* p, const uint8_t* o, const uint8_t* e) {
   }
 }
 
+namespace {
+
+// Positions and sizes come from the host document: sums are taken in 64 bits and held to 32.
+int32_t Sat(int64_t v) { return static_cast<int32_t>(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v); }
+
+// A frame's line is drawn half inside and half outside its rectangle.
+void InsetByLine(int32_t rect[4], int32_t lw) {
+  rect[0] = Sat(int64_t(rect[0]) + lw / 2);
+  rect[1] = Sat(int64_t(rect[1]) + lw / 2);
+  rect[2] = Sat(int64_t(rect[2]) - (lw + 1) / 2);
+  rect[3] = Sat(int64_t(rect[3]) - (lw + 1) / 2);
+}
+
+}  // namespace
+
 void GetObjectRect(const uint8_t* framePos, int32_t rect[4]) {
-  rect[0] += LoadI16(framePos + kPosWrapLeft);
-  rect[1] += LoadI16(framePos + kPosWrapLeft + 2);
+  rect[0] = Sat(int64_t(rect[0]) + LoadI16(framePos + kPosWrapLeft));
+  rect[1] = Sat(int64_t(rect[1]) + LoadI16(framePos + kPosWrapLeft + 2));
   int32_t width = LoadI32(framePos + kPosWidth);
   int32_t height = LoadI32(framePos + kPosHeight);
   if (LoadU16(framePos + kPosKind) != kObjectKindTextFrame) {
     width = plat::MulDiv(width, LoadU16(framePos + kPosScaleX), 100);
     height = plat::MulDiv(height, LoadU16(framePos + kPosScaleY), 100);
   }
-  rect[2] = rect[0] + width;
-  rect[3] = rect[1] + height;
+  rect[2] = Sat(int64_t(rect[0]) + width);
+  rect[3] = Sat(int64_t(rect[1]) + height);
 }
 
 CFExpObject* CFExport::CurrentObject() {
@@ -242,7 +257,8 @@ bool CFExport::GetFrameLayoutAt(FrameLayoutRec& layout) {
 void CFExport::AlignObject(CFExpObject& object, const uint8_t* framePos) {
   int32_t w = 0;
   if (object.kind == kObjectKindTextFrame) {
-    w = LoadI32(framePos + kPosWidth) - (object.frameInfo != nullptr ? LoadU16(object.frameInfo + kFrameInfoLine) : 0);
+    w = Sat(int64_t(LoadI32(framePos + kPosWidth)) -
+            (object.frameInfo != nullptr ? LoadU16(object.frameInfo + kFrameInfoLine) : 0));
   } else {
     w = plat::MulDiv(LoadI32(framePos + kPosWidth), LoadU16(framePos + kPosScaleX), 100);
   }
@@ -255,10 +271,12 @@ void CFExport::AlignObject(CFExpObject& object, const uint8_t* framePos) {
         object.rect[0] = layout.leftIndent;
         break;
       case kAlignRight:
-        object.rect[0] = layout.contentRight - wrapLeft - layout.rightIndent - layout.contentLeft - w;
+        object.rect[0] =
+            Sat(int64_t(layout.contentRight) - wrapLeft - layout.rightIndent - layout.contentLeft - w);
         break;
       case kAlignCentre: {
-        const int32_t left = (layout.contentRight - layout.rightIndent - layout.leftIndent - layout.contentLeft - w) / 2;
+        const int32_t left =
+            Sat((int64_t(layout.contentRight) - layout.rightIndent - layout.leftIndent - layout.contentLeft - w) / 2);
         object.rect[0] = left < 0 ? 0 : left;
         break;
       }
@@ -352,17 +370,14 @@ void CFExport::CollectDocumentFixedObjects(uint32_t storyFlags) {
       const int32_t y = LoadI32(object.framePos + kPosY);
       object.rect[1] = y < int32_t(pageLayout_.height) ? y : kDefaultTop;
       object.rect[0] = x < int32_t(pageLayout_.width) ? x : int32_t(pageLayout_.left);
-      object.rect[0] += LoadI16(object.framePos + kPosWrapLeft);
-      object.rect[1] += LoadI16(object.framePos + kPosWrapLeft + 2);
-      object.rect[2] = object.rect[0] + LoadI32(object.framePos + kPosWidth);
-      object.rect[3] = object.rect[1] + LoadI32(object.framePos + kPosHeight);
+      object.rect[0] = Sat(int64_t(object.rect[0]) + LoadI16(object.framePos + kPosWrapLeft));
+      object.rect[1] = Sat(int64_t(object.rect[1]) + LoadI16(object.framePos + kPosWrapLeft + 2));
+      object.rect[2] = Sat(int64_t(object.rect[0]) + LoadI32(object.framePos + kPosWidth));
+      object.rect[3] = Sat(int64_t(object.rect[1]) + LoadI32(object.framePos + kPosHeight));
       if (LocateFrameData(object)) {
         MapFrameStyles(object.frameInfo, object.frameInfoSize, object.styleCount, object.styleMap);
         const int32_t lw = LoadU16(object.frameInfo + kFrameInfoLine);
-        object.rect[0] += lw / 2;
-        object.rect[1] += lw / 2;
-        object.rect[2] -= (lw + 1) / 2;
-        object.rect[3] -= (lw + 1) / 2;
+        InsetByLine(object.rect, lw);
       }
       anchoredObjects_.push_back(object);
       ++bodyObjectCount_;
@@ -442,10 +457,7 @@ void CFExport::CollectStreamObjects(bool header, uint32_t slot, uint32_t section
             lw = LoadU16(object.frameInfo + kFrameInfoLine);
           }
           AlignObject(object, object.framePos);
-          object.rect[0] += lw / 2;
-          object.rect[1] += lw / 2;
-          object.rect[2] -= (lw + 1) / 2;
-          object.rect[3] -= (lw + 1) / 2;
+          InsetByLine(object.rect, lw);
           ++textFrameCount_;
           break;
         }
@@ -528,13 +540,13 @@ void CFExport::CollectStreamObjects(bool header, uint32_t slot, uint32_t section
       RegisterShapeName(object.nameNumber, nameFor(object.extRecord != nullptr ? LoadU16(object.extRecord + 8) : 0));
       object.rect[0] = LoadI16(object.framePos + kPosWrapLeft);
       object.rect[1] = LoadI16(object.framePos + kPosWrapLeft + 2);
-      object.rect[2] = object.rect[0] + LoadI32(object.framePos + kPosWidth);
-      object.rect[3] = object.rect[1] + LoadI32(object.framePos + kPosHeight);
+      object.rect[2] = Sat(int64_t(object.rect[0]) + LoadI32(object.framePos + kPosWidth));
+      object.rect[3] = Sat(int64_t(object.rect[1]) + LoadI32(object.framePos + kPosHeight));
       if (LocateFrameData(object)) {
         MapFrameStyles(object.frameInfo, object.frameInfoSize, object.styleCount, object.styleMap);
         const int32_t lw = LoadU16(object.frameInfo + kFrameInfoLine);
-        object.rect[2] -= lw;
-        object.rect[3] -= lw;
+        object.rect[2] = Sat(int64_t(object.rect[2]) - lw);
+        object.rect[3] = Sat(int64_t(object.rect[3]) - lw);
       }
       ++textFrameCount_;
       ++(header ? headerObjectCount_ : bodyObjectCount_);
