@@ -352,7 +352,12 @@ int32_t StorageMetafile(ObjectStorage* storage, GlobalHandle* bits, uint32_t* si
   return hr;
 }
 
-int32_t StorageClassIdText(ObjectStorage* storage, char16_t* buffer, uint32_t capacity) {
+namespace {
+
+// The storage's class id turned into text by one of the system's naming calls (the class id in
+// braces, or the class's program id), copied into buffer with its terminating 0.
+int32_t ClassNameOf(ObjectStorage* storage, HRESULT(WINAPI* name)(REFCLSID, LPOLESTR*), char16_t* buffer,
+                    uint32_t capacity) {
   if (capacity == 0) return E_INVALIDARG;
   buffer[0] = 0;
   STATSTG stat;
@@ -360,7 +365,7 @@ int32_t StorageClassIdText(ObjectStorage* storage, char16_t* buffer, uint32_t ca
   HRESULT hr = storage->storage->Stat(&stat, STATFLAG_NONAME);
   if (FAILED(hr)) return hr;
   LPOLESTR text = nullptr;
-  hr = ::StringFromCLSID(stat.clsid, &text);
+  hr = name(stat.clsid, &text);
   if (FAILED(hr)) return hr;
   const size_t length = text != nullptr ? std::wcslen(text) : 0;
   if (length < capacity) {
@@ -373,25 +378,14 @@ int32_t StorageClassIdText(ObjectStorage* storage, char16_t* buffer, uint32_t ca
   return hr;
 }
 
+}  // namespace
+
+int32_t StorageClassIdText(ObjectStorage* storage, char16_t* buffer, uint32_t capacity) {
+  return ClassNameOf(storage, ::StringFromCLSID, buffer, capacity);
+}
+
 int32_t StorageProgId(ObjectStorage* storage, char16_t* buffer, uint32_t capacity) {
-  if (capacity == 0) return E_INVALIDARG;
-  buffer[0] = 0;
-  STATSTG stat;
-  std::memset(&stat, 0, sizeof stat);
-  HRESULT hr = storage->storage->Stat(&stat, STATFLAG_NONAME);
-  if (FAILED(hr)) return hr;
-  LPOLESTR progId = nullptr;
-  hr = ::ProgIDFromCLSID(stat.clsid, &progId);
-  if (FAILED(hr)) return hr;
-  const size_t length = progId != nullptr ? std::wcslen(progId) : 0;
-  if (length < capacity) {
-    for (size_t i = 0; i < length; ++i) buffer[i] = static_cast<char16_t>(progId[i]);
-    buffer[length] = 0;
-  } else {
-    hr = E_INVALIDARG;
-  }
-  ::CoTaskMemFree(progId);
-  return hr;
+  return ClassNameOf(storage, ::ProgIDFromCLSID, buffer, capacity);
 }
 
 int32_t ClassIdFromString(const char16_t* text, uint8_t classId[16]) {
