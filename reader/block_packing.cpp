@@ -167,6 +167,15 @@ void CFImport::PackTextBlock(CFTextBlock& block, bool release) {
     return;
   }
 
+  block.record_.Release();
+  uint8_t* data = block.record_.Resize(block.packedSize_, CFBuffer::kZeroFill);
+  WritePackedBlock(block, data);
+
+  if (!block.shapeAnchors_.empty()) ConvertParagraphShapes(block);
+  if (release) block.Clear(true);
+}
+
+void CFImport::WritePackedBlock(CFTextBlock& block, uint8_t* data) {
   // The counts and invariants as sizing saw them; a block changed since is not packed.
   const uint16_t flags = block.HeaderFlags();
   CheckAndCount(block);
@@ -178,8 +187,6 @@ void CFImport::PackTextBlock(CFTextBlock& block, bool release) {
   const bool listThree = !block.tables_.empty() && (flags & kBlockFlagTableList3);
   if (listThree) block.SetHeaderCount(CFTextBlock::kTables, 0);
 
-  block.record_.Release();
-  uint8_t* data = block.record_.Resize(block.packedSize_, CFBuffer::kZeroFill);
   CFRecordWriter out(data, block.packedSize_);
 
   // Count word and UTF-16 text with its final 0.
@@ -244,7 +251,4 @@ void CFImport::PackTextBlock(CFTextBlock& block, bool release) {
     block.WriteTableRecords(out);
   }
   out.Finish();
-
-  if (!block.shapeAnchors_.empty()) ConvertParagraphShapes(block);
-  if (release) block.Clear(true);
 }

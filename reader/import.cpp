@@ -68,6 +68,7 @@ CFImport::~CFImport() = default;
 
 void CFImport::ResetState() {
   outputSize_ = 0;
+  outputRoom_ = 0;
   inputStart_ = nullptr;
   inputLength_ = 0;
   readPos_ = 0;

@@ -154,7 +154,13 @@ class CFImport {
 
   // ---- Operations of concerns built elsewhere (each in its own file). ----
   void EmitTextBlocks();             // host document writer
+  // Body blocks that nothing can change any more are packed into the output while the document is
+  // read, so that the body is never held whole beside the output.
+  void EmitFinishedBodyBlocks(size_t end);
+  void AppendPackedBlock(CFTextBlock& block);
   void PackTextBlock(CFTextBlock& block, bool release);
+  // The packed form of a finished, sized block into packedSize_ bytes at data (see PackTextBlock).
+  void WritePackedBlock(CFTextBlock& block, uint8_t* data);
   // Shapes and fixed-position objects: one z-order over the blocks [first, end) (and, once fixed
   // objects are read, theirs); the shapes of a packed block become host objects in its record.
   void PrepareZOrder(CFTextBlock* first, CFTextBlock* end);
@@ -438,6 +444,9 @@ class CFImport {
 
   // ---- 6. Body text blocks ----
   FVector<CFTextBlock> bodyBlocks_;
+  size_t bodyBlocksEmitted_ = 0;               // the first blocks, already packed into the output
+  bool bodyStreamStopped_ = false;             // a block with shapes waits for the z-order, and all after it
+  uint64_t outputRoom_ = 0;                    // bytes of the output block, outputSize_ of them used
   FVector<CFTextBlock>* blockList_ = nullptr;  // the vector that holds the current block ...
   size_t blockIndex_ = 0;                      // ... and its position there
   uint32_t paraStart_ = 0;                     // the block text length where the current paragraph began

@@ -51,6 +51,7 @@ void CFImport::OpenInput() {
   readPos_ = 0;
 
   output_.Alloc(kHostDocHeaderSize, plat::kGmemMoveable | plat::kGmemZeroInit);
+  outputRoom_ = kHostDocHeaderSize;
   tokenBuffer_.Resize(kTokenBufferSize, CFBuffer::kZeroFill);
   OpenTableBuilder();
   ResetNumbering(0);

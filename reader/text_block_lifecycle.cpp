@@ -50,6 +50,9 @@ void CFImport::StartTextBlock() {
     list->back().Reset(true);
     blockList_ = list;
     blockIndex_ = list->size() - 1;
+    // The block before the one just finished is out of reach now (a section break may still
+    // change the one just finished).
+    if (parent_ == nullptr && list->size() >= 3) EmitFinishedBodyBlocks(list->size() - 2);
   }
   CurrentBlock().EnsureNestedBlock();
   blockFlags_ &= kBlockNewMask;

@@ -56,6 +56,8 @@ void CFImport::ResetReaderCore() {
   onceOnlyFlags_ = 0;
 
   bodyBlocks_.clear();
+  bodyBlocksEmitted_ = 0;
+  bodyStreamStopped_ = false;
   blockList_ = nullptr;
   blockIndex_ = 0;
   paraStart_ = 0;

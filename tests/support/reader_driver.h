@@ -1,6 +1,7 @@
 // Runs the reader core of an import context on an RTF string: the token loop from the first byte
 // to the end of the input, or block by block by hand. The finished text blocks stay in the context
-// for the tests to inspect (until blocks are packed, they are the reader's whole result).
+// for the tests to inspect (until blocks are packed, they are the reader's whole result), except
+// that in a body of three blocks or more the first ones go into the output while it is read.
 #pragma once
 #include <cstdint>
 #include <functional>
