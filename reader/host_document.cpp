@@ -73,7 +73,12 @@ void CFImport::EmitFinishedBodyBlocks(size_t end) {
       return;
     }
     AppendPackedBlock(block);
-    // The block's memory goes back for the blocks still to come.
+    // The block's memory goes back for the blocks still to come, its text room to the newest.
+    FWString& room = bodyBlocks_.back().text_;
+    if (room.capacity() < CFTextBlock::kReservedChars && block.text_.capacity() >= CFTextBlock::kReservedChars) {
+      room.swap(block.text_);
+      room.clear();
+    }
     block = CFTextBlock();
     ++bodyBlocksEmitted_;
   }

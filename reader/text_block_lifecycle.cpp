@@ -35,10 +35,15 @@ void CFImport::StartTextBlock() {
   }
   if (list != nullptr) {
     list->emplace_back();
-    if (list->size() >= 2) {
-      // The block just finished keeps an exact copy of its text and hands its room for a full block
-      // on: finished blocks wait for packing at their real size, and the room is not taken (and
-      // zero-filled) again for every block.
+    // In the body, the block before the one just finished is out of reach now (a section break may
+    // still change the one just finished): it goes into the output, and its room for a full block's
+    // text passes to the new block.
+    if (parent_ == nullptr && list->size() >= 3) EmitFinishedBodyBlocks(list->size() - 2);
+    const bool streaming = parent_ == nullptr && !bodyStreamStopped_;
+    if (list->size() >= 2 && !streaming && list->back().text_.capacity() < CFTextBlock::kReservedChars) {
+      // Elsewhere the block just finished keeps an exact copy of its text and hands its room for a
+      // full block on: finished blocks wait for packing at their real size, and the room is not
+      // taken again for every block.
       CFTextBlock& finished = (*list)[list->size() - 2];
       if (finished.text_.capacity() >= CFTextBlock::kReservedChars) {
         FWString exact(finished.text_);
@@ -50,9 +55,6 @@ void CFImport::StartTextBlock() {
     list->back().Reset(true);
     blockList_ = list;
     blockIndex_ = list->size() - 1;
-    // The block before the one just finished is out of reach now (a section break may still
-    // change the one just finished).
-    if (parent_ == nullptr && list->size() >= 3) EmitFinishedBodyBlocks(list->size() - 2);
   }
   CurrentBlock().EnsureNestedBlock();
   blockFlags_ &= kBlockNewMask;
