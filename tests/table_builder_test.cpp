@@ -60,6 +60,21 @@ TEST(TableBuilder, TablesOfABlock) {
        R"({\rtf1\trowd\trgaph108\clmgf\cellx1000\clmrg\cellx2000 A\cell B\cell\row})",
        "A|$",
        {"1x2:1-2@0+2000/4 3-2@1000+1000/1"}},
+      {"three merged cells: the continuations end empty where the head's text ends",
+       R"({\rtf1\trowd\trgaph108\clmgf\cellx1000\clmrg\cellx2000\clmrg\cellx3000\cellx4000 A\cell B\cell C\cell D\cell\row})",
+       "A|D|$",
+       {"1x4:1-2@0+3000/4 3-2@1000+1000/5 3-2@2000+1000/1 3-4@3000+1000/0"}},
+      {"merged cells of other formatting and of two paragraphs",
+       R"({\rtf1\trowd\clmgf\cellx1000\clmrg\cellx2000\clmrg\cellx3000\clmrg\cellx4000 A\cell B\par B2\cell {\b C}\cell D\cell\row})",
+       "A|$",
+       {"1x4:1-2@0+4000/4 3-2@1000+1000/5 3-2@2000+1000/5 3-2@3000+1000/1"}},
+      {"two merges in a row, and a row after them",
+       R"({\rtf1\trowd\clmgf\cellx1000\clmrg\cellx2000\clmrg\cellx3000\clmgf\cellx4000\clmrg\cellx5000\clmrg\cellx6000 )"
+       R"(A\cell B\cell C\cell D\cell E\cell F\cell\row)"
+       R"(\trowd\clmgf\cellx1000\clmrg\cellx2000\clmrg\cellx3000\cellx4000 G\cell H\cell I\cell J\cell\row})",
+       "A|D|G|J|$",
+       {"1x6:1-2@0+3000/4 3-2@1000+1000/5 3-2@2000+1000/1 3-4@3000+3000/4 5-4@4000+1000/5 5-4@5000+1000/1",
+        "1x4:5-6@0+3000/4 7-6@1000+1000/5 7-6@2000+1000/1 7-8@3000+1000/0"}},
       {"a clmgf cell without clmrg stays plain",
        R"({\rtf1\trowd\clmgf\cellx1000\cellx2000 A\cell B\cell\row})",
        "A|B|$",
@@ -172,6 +187,32 @@ TEST(TableBuilder, TableSplitAcrossBlocks) {
     total += block.tables_.size();
   }
   EXPECT_EQ(total, 10u);
+}
+
+TEST(TableBuilder, RowsOfManyMergedCellsCostNoMoreThanPlainRows) {
+  // Merging deletes the text of every continuation cell: done cell by cell it moved the rest of the
+  // block once per cell, so that wide merged rows cost many times their plain reading.
+  auto table = [](bool merged) {
+    std::string rtf = "{\\rtf1";
+    for (int r = 0; r < 30; ++r) {
+      rtf += "\\trowd";
+      for (int c = 1; c <= 1500; ++c)
+        rtf += std::string(merged ? (c == 1 ? "\\clmgf" : "\\clmrg") : "") + "\\cellx" + std::to_string(c * 4);
+      rtf += " ";
+      for (int c = 1; c <= 1500; ++c) rtf += "x\\cell ";
+      rtf += "\\row";
+    }
+    return rtf + "}";
+  };
+  auto seconds = [](const std::string& rtf) {
+    const auto begin = std::chrono::steady_clock::now();
+    ReaderRun run(rtf, Open);
+    EXPECT_EQ(run.Parse(), 0);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+  };
+  const double plain = seconds(table(false));
+  const double merged = seconds(table(true));
+  EXPECT_LT(merged, 5 * plain + 0.05) << "plain " << plain << " s, merged " << merged << " s";
 }
 
 TEST(TableBuilder, DeepNestingIsBoundedAndQuick) {

@@ -226,6 +226,10 @@ class CFTableBuilder {
  private:
   CFTableRow& RowAt(const NestedTableRefRec& ref) { return levels_[ref.level].rows[ref.row]; }
   void DeleteCellText(BuilderCellRec& cell);
+  // The text of the continuation cells [from, to) of a horizontal merge, in one deletion where that
+  // ends the same as deleting them one by one.
+  void DeleteContinuationText(CFTableRow& row, size_t from, size_t to);
+  bool DeletesAsOneRange(const CFTableRow& row, size_t from, size_t to) const;
   CFTableRow& GridRow(uint32_t rowRecord) { return levels_[gridLevel_].rows[gridFirst_ + gridRows_[rowRecord].rowIndex]; }
   bool AlignRun(GridCellWorkRec& run, GridCellWorkRec& above);
   bool InsertFillers(uint32_t rowRecord, uint32_t afterCell, uint32_t count, bool upwards);

@@ -22,6 +22,64 @@ void CFTableBuilder::DeleteCellText(BuilderCellRec& cell) {
   context_->DeleteBlockText(first, last);
 }
 
+bool CFTableBuilder::DeletesAsOneRange(const CFTableRow& row, size_t from, size_t to) const {
+  const FVector<BuilderCellRec>& cells = row.cells;
+  if (context_ == nullptr || to - from < 2 || !row.refs.empty()) return false;
+  for (size_t i = from; i < to; ++i) {
+    const BuilderCellRec& c = cells[i];
+    if (c.Empty() || c.start == 0 || (i > from && c.start != cells[i - 1].end + 1)) return false;
+  }
+  const uint32_t first = cells[from].start, last = cells[to - 1].end;
+  auto inside = [&](uint32_t position) { return position >= first && position < last; };
+  const size_t used = std::min<size_t>(levelsInUse_, levels_.size());
+  for (size_t i = 0; i < used; ++i)
+    if (inside(levels_[i].lastRowEnd)) return false;
+  if (inside(carryPosition_) || inside(nestedRowEnd_) || inside(lastCellEnd_)) return false;
+
+  const CFTextBlock& block = context_->CurrentBlock();
+  if (last > block.TextLength()) return false;
+  for (const SectionBreakRec& mark : block.sectionBreaks_)
+    if (inside(mark.End())) return false;
+  for (const ShapeAnchorRec& anchor : block.shapeAnchors_)
+    if (anchor.position >= first && anchor.position <= last) return false;
+  // Each cell holds whole paragraphs, as the deletion of each alone requires.
+  const FVector<ParaRunRec>& paras = block.paraRuns_;
+  size_t p = 0;
+  for (size_t i = from + 1; i < to; ++i) {
+    const uint32_t boundary = cells[i].start;
+    while (p < paras.size() && paras[p].End() + 1u < boundary) ++p;
+    if (p + 1 >= paras.size() || paras[p].End() + 1u != boundary || paras[p + 1].Start() != boundary) return false;
+  }
+  // One deletion leaves the runs around the range as the cell by cell deletions do, unless a run
+  // inside could have joined the run before the range on the way, or carries a field.
+  const TextRunRec* before = nullptr;
+  for (const TextRunRec& run : block.runs_) {
+    if (run.Start() > last) break;
+    if (run.Start() < first) {
+      before = &run;
+      continue;
+    }
+    if (run.FieldId() != 0 || (before != nullptr && before->SameAttributes(run))) return false;
+  }
+  return true;
+}
+
+void CFTableBuilder::DeleteContinuationText(CFTableRow& row, size_t from, size_t to) {
+  FVector<BuilderCellRec>& cells = row.cells;
+  if (!DeletesAsOneRange(row, from, to)) {
+    for (size_t i = from; i < to; ++i) DeleteCellText(cells[i]);
+    return;
+  }
+  // Adjacent cells go in one deletion, so that a row of many merged cells does not move the rest of
+  // the block once per cell; the cells then stand where the deletions one by one leave them.
+  const uint32_t first = cells[from].start, last = cells[to - 1].end;
+  context_->DeleteBlockText(first, last);
+  for (size_t i = from; i < to; ++i) {
+    cells[i].start = first;
+    cells[i].end = first - 1;
+  }
+}
+
 void CFTableBuilder::MergeHorizontalCells(CFTableRow& row) {
   FVector<BuilderCellRec>& cells = row.cells;
   for (size_t k = 0; k < cells.size(); ++k) {
@@ -32,8 +90,8 @@ void CFTableBuilder::MergeHorizontalCells(CFTableRow& row) {
       cells[j - 1].cellFlags |= kCellContinued;
       cells[j].cellFlags |= kCellContinuesLeft;
       S += cells[j].width;
-      DeleteCellText(cells[j]);
     }
+    DeleteContinuationText(row, k + 1, j);
     if (j == k + 1) continue;  // a head without continuation stays a plain cell
     const size_t t = j - 1;
     BuilderCellRec& h = cells[k];
