@@ -119,6 +119,7 @@ void CFImport::RunSubDocument(CFImport& child) {
   child.fontTable_ = fontTable_;
   child.colorTable_ = colorTable_;
   child.documentStrings_ = documentStrings_;
+  child.lists_.CopyTablesFrom(lists_);  // the level texts are numbers into the strings just copied
   child.stateStack_.reserve(8);
   child.stateStack_.push_back(child.curState_);
 

@@ -53,6 +53,7 @@ class Entry {
     Add(key, std::move(e));
     return *this;
   }
+  bool Empty() const { return members_.empty(); }  // text frames
   Entry& Push(Entry item) {
     members_.emplace_back(std::string(), std::move(item));
     return members_.back().second;
@@ -489,8 +490,11 @@ Entry ParaFormatEntry(const uint8_t* f, const uint8_t* numbering) {
   return e;
 }
 
+// Text frames: the blocks of each TextFrameDocument of the block, shown like body blocks.
+Entry TextFrames(const BlockDirectoryRec& d, int depth);
+
 // One text block through the bounded view; the view is opened by the caller.
-Entry BlockEntry(const CFDocStream& stream, size_t offset) {
+Entry BlockEntry(const CFDocStream& stream, size_t offset, int frameDepth = 0) {
   const BlockDirectoryRec& d = stream.Directory();
   Entry block = Entry::Record();
   block.Num("offset", static_cast<int64_t>(offset));
@@ -561,9 +565,68 @@ Entry BlockEntry(const CFDocStream& stream, size_t offset) {
   }
   if (d.objectExts != nullptr) block.Add("object_exts", FixedList("object ext", d.objectExts, d.objectCount, 42));
   if (d.tables3 != nullptr) block.Add("tables_3", Tables(d.tables3, d.table3Length, d.table3Count));
+  {  // text frames
+    Entry frames = TextFrames(d, frameDepth);
+    if (!frames.Empty()) block.Add("text_frames", std::move(frames));
+  }
   const size_t unwalked = static_cast<size_t>(d.nextBlock - d.block) - d.totalLength;
   if (unwalked != 0) Bytes(block, "unwalked", d.block + d.totalLength, unwalked);
   return block;
+}
+
+// Text frames: a frame's document holds a 14-byte head (u16 version, u16 block count, u32 offset of
+// the first block), its blocks, and the frame's document information, which is not shown here.
+constexpr int kMaxTextFrameDepth = 64;
+
+Entry TextFrameDocument(const std::string& where, const uint8_t* p, size_t n, int depth) {
+  Entry frame = Entry::Record();
+  frame.Str("in", where);
+  if (n < 14) {
+    frame.Str("error", "the frame document is shorter than its head");
+    return frame;
+  }
+  const uint16_t count = LoadU16(p + 2);
+  const uint32_t first = LoadU32(p + 4);
+  frame.Num("blocks", count).Num("first_block", first);
+  if (depth >= kMaxTextFrameDepth) {
+    frame.Str("error", "text frames nested too deep to show");
+    return frame;
+  }
+  Entry& blocks = frame.Add("frame_blocks", Entry::List("block"));
+  CFDocStream stream;
+  size_t at = first;
+  for (uint16_t i = 0; i < count; ++i) {
+    if (at < 14 || at >= n) {
+      frame.Str("error", "frame block " + std::to_string(i + 1) + " begins outside the frame document");
+      break;
+    }
+    try {
+      stream.Open(p + at, p + n, kDocStreamCopyNames);
+    } catch (const CFError& e) {
+      frame.Str("error", "frame block " + std::to_string(i + 1) + " is malformed (" + std::to_string(e.Code()) + ")");
+      break;
+    }
+    blocks.Push(BlockEntry(stream, at, depth + 1));
+    at += static_cast<size_t>(stream.Directory().nextBlock - stream.Directory().block);
+  }
+  return frame;
+}
+
+Entry TextFrames(const BlockDirectoryRec& d, int depth) {
+  Entry list = Entry::List("text frame");
+  if (d.objects != nullptr) {
+    const auto items = SizedRecords(d.objects, d.objectsLength, d.objectCount, 20, 16);
+    for (size_t i = 0; i < items.size(); ++i)
+      if (LoadU32(items[i].first) == 0x8007)
+        list.Push(TextFrameDocument("object " + std::to_string(i + 1), items[i].first + 20, items[i].second - 20, depth));
+  }
+  if (d.frames != nullptr) {
+    const auto items = SizedRecords(d.frames, d.framesLength, d.frameCount, 60, 56);
+    for (size_t i = 0; i < items.size(); ++i)
+      if (LoadU16(items[i].first + 4) == 0x8007)
+        list.Push(TextFrameDocument("frame " + std::to_string(i + 1), items[i].first + 60, items[i].second - 60, depth));
+  }
+  return list;
 }
 
 // Opens and shows the block at the cursor, which must end by end; the cursor moves past it.

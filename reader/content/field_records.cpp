@@ -1,9 +1,8 @@
 // Host field records of a text block: adding and removing them, taking a field out of the block
-// again, keeping the records of a field that continues into the next block, background-colour
-// fields, and the final renumbering of field ids in the packed output.
+// again, keeping the records of a field that continues into the next block, and background-colour
+// fields. The final renumbering of field ids is in field_renumbering.cpp.
 #include <cstring>
 
-#include "common/doc_stream.h"
 #include "common/error.h"
 #include "common/little_endian.h"
 #include "reader/import.h"
@@ -223,44 +222,4 @@ void CFImport::AddBackColorField() {
   record.type = static_cast<uint8_t>(HostFieldType::BackColor);
   record.value = color;
   AddFieldRecord(record);
-}
-
-// Ids become dense, numbered in order of first use by the runs of the body blocks. A record whose
-// id no run carries gets 0. The packed blocks are edited in place; the views are bounded by the
-// output block, so a block that does not parse stops the renumbering instead of reading past it.
-void CFImport::RenumberFieldIds(uint32_t firstOffset, uint32_t blockCount) {
-  if (fieldIdCounter_ == 0 || blockCount == 0) return;
-  const bool wasLocked = output_.Locked() != nullptr;
-  uint8_t* base = wasLocked ? output_.Locked() : output_.Lock();
-  const uint64_t size = output_.Size();
-  if (base == nullptr || firstOffset >= size) {
-    if (!wasLocked) output_.Unlock();
-    return;
-  }
-  // One u16 per old id (16 bits in the packed output), and two spare entries as the map always had.
-  FVector<uint16_t> map(size_t(0x10000) + 2, 0);
-  uint16_t next = 0;
-  CFDocStream stream;
-  const uint8_t* at = base + firstOffset;
-  for (uint32_t b = 0; b < blockCount; ++b) {
-    stream.Open(at, base + size);
-    const BlockDirectoryRec& d = stream.Directory();
-    uint8_t* runs = const_cast<uint8_t*>(d.runs);
-    for (uint32_t i = 0; runs != nullptr && i < d.runCount; ++i) {
-      uint8_t* run = runs + size_t(i) * 20;
-      const uint16_t old = LoadU16(run + 12);
-      if (old == 0) continue;
-      if (map[old] == 0 && next < 0xFFFF) map[old] = ++next;
-      StoreU16(run + 12, map[old]);
-    }
-    uint8_t* fields = const_cast<uint8_t*>(d.fields);
-    for (uint64_t off = 0, i = 0; fields != nullptr && i < d.fieldCount; ++i) {
-      const uint64_t recordSize = RecordSize(fields, d.fieldsLength, off);
-      if (recordSize == 0) break;
-      StoreU16(fields + off, map[LoadU16(fields + off)]);
-      off += recordSize;
-    }
-    at = d.nextBlock;
-  }
-  if (!wasLocked) output_.Unlock();
 }

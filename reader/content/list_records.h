@@ -149,6 +149,14 @@ struct ImportListState {
     for (FWString& t : textBefore) t.clear();
     for (FWString& t : textAfter) t.clear();
   }
+  // A nested story (a header, a footer, a shape's text) numbers its paragraphs from the document's
+  // list tables. Only the tables are taken: the story keeps its own restart state, so that what it
+  // numbers does not change how the body goes on counting.
+  void CopyTablesFrom(const ImportListState& parent) {
+    lists = parent.lists;
+    overrides = parent.overrides;
+    levels = parent.levels;
+  }
   void SetAllSlots(int64_t value) {
     for (auto& group : slots)
       for (auto& level : group)

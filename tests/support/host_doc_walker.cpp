@@ -80,9 +80,51 @@ bool SkipTables(Reader& r, uint32_t count, const std::string& what) {
   return true;
 }
 
+// Text frames: frames inside frames are walked this deep at most.
+constexpr int kMaxFrameDepth = 64;
+bool WalkTextBlockAt(const uint8_t* data, size_t size, WalkedBlock& b, std::string& failure, int depth);
+
+bool WalkFrameDocument(const uint8_t* data, size_t size, WalkedTextFrame& f, int depth) {
+  Reader r(data, size, f.failure);
+  uint16_t version = 0, objects = 0;
+  uint32_t objectOffset = 0, reserved = 0, infoLength = 0;
+  if (!r.U16(version, "frame version") || !r.U16(f.blockCount, "frame block count") ||
+      !r.U32(f.firstBlockOffset, "frame first block") || !r.U16(objects, "frame object count") ||
+      !r.U32(objectOffset, "frame object offset"))
+    return false;
+  if (f.firstBlockOffset != 14) return r.Fail("frame's first block offset is " + std::to_string(f.firstBlockOffset));
+  if (objects != 0 || objectOffset != 0) return r.Fail("a frame document has no fixed objects");
+  if (depth >= kMaxFrameDepth) return r.Fail("text frames nested too deep");
+  for (uint16_t i = 0; i < f.blockCount; ++i) {
+    WalkedBlock block;
+    std::string inner;
+    if (!WalkTextBlockAt(data + r.pos, size - r.pos, block, inner, depth + 1))
+      return r.Fail("frame block " + std::to_string(i + 1) + ": " + inner);
+    block.offset = r.pos;
+    r.pos += block.size;
+    f.blocks.push_back(std::move(block));
+  }
+  if (!r.U32(reserved, "frame reserved u32")) return false;
+  if (reserved != 0) return r.Fail("frame reserved u32 is " + std::to_string(reserved));
+  if (!r.U32(infoLength, "frame document information length") || !r.Skip(infoLength, "frame document information"))
+    return false;
+  uint16_t sections = 1;
+  if (!r.U16(sections, "frame section count")) return false;
+  if (sections != 0) return r.Fail("a frame document has no sections");
+  if (r.pos != size) return r.Fail("frame document ends " + std::to_string(size - r.pos) + " bytes before its data");
+  f.ok = true;
+  return true;
+}
+
 }  // namespace
 
 bool WalkTextBlock(const uint8_t* data, size_t size, WalkedBlock& b, std::string& failure) {
+  return WalkTextBlockAt(data, size, b, failure, 0);
+}
+
+namespace {
+
+bool WalkTextBlockAt(const uint8_t* data, size_t size, WalkedBlock& b, std::string& failure, int depth) {
   b = WalkedBlock();
   Reader r(data, size, failure);
   uint32_t countWord = 0;
@@ -235,9 +277,36 @@ bool WalkTextBlock(const uint8_t* data, size_t size, WalkedBlock& b, std::string
   }
   if (r.pos != blockEnd)
     return r.Fail("parts end at " + std::to_string(r.pos) + " but the length field ends the block at " + std::to_string(blockEnd));
+  // Text frames, walked now that every part is known to fit.
+  for (size_t at = b.mainPart[4], i = 0; i < b.counts[4]; ++i) {
+    const uint32_t n = u32(at + 16);
+    if (u32(at) == 0x8007) {
+      WalkedTextFrame f;
+      f.inlineObject = true;
+      f.index = i;
+      WalkFrameDocument(data + at + 20, n, f, depth);
+      b.textFrames.push_back(std::move(f));
+    }
+    at += 20 + size_t(n);
+  }
+  if (b.frameCount != 0) {
+    size_t at = b.optionalPart[6] + 2;
+    for (uint16_t i = 0; i < b.frameCount; ++i) {
+      const uint32_t n = u32(at + 56);
+      if (u16(at + 4) == 0x8007) {
+        WalkedTextFrame f;
+        f.index = i;
+        WalkFrameDocument(data + at + 60, n, f, depth);
+        b.textFrames.push_back(std::move(f));
+      }
+      at += 60 + size_t(n);
+    }
+  }
   b.size = r.pos;
   return true;
 }
+
+}  // namespace
 
 namespace {
 

@@ -34,6 +34,21 @@ struct WalkedField {
   std::vector<uint8_t> data;
 };
 
+// Text frames: the TextFrameDocument carried by an inline object (part E, leading u32 0x8007) or a
+// floating object (part 0x40, kind 0x8007): its head, its blocks, its document information and its
+// closing u16, which must end exactly at the end of the object's data. A frame document that does
+// not walk leaves ok false and says why; the block that carries it still walks.
+struct WalkedBlock;
+struct WalkedTextFrame {
+  bool inlineObject = false;  // part E; otherwise part 0x40
+  size_t index = 0;           // 0-based, within its part
+  bool ok = false;
+  std::string failure;
+  uint16_t blockCount = 0;
+  uint32_t firstBlockOffset = 0;
+  std::vector<WalkedBlock> blocks;  // offsets from the start of the frame document
+};
+
 struct WalkedBlock {
   size_t offset = 0;  // from the start of the bytes the walk was given
   size_t size = 0;    // bytes of the whole block
@@ -51,6 +66,7 @@ struct WalkedBlock {
   std::vector<WalkedRun> runs;
   std::vector<WalkedField> fields;
   std::vector<WalkedObject> objects;  // pictures and host object items: part E in order
+  std::vector<WalkedTextFrame> textFrames;  // text frames: those of part E, then those of part 0x40
   // Offset and byte length of each part from the block's start: A..H for the main parts
   // (SIZE_MAX for an empty one), flag bit index 0..11 for the optional parts (SIZE_MAX when
   // absent; a counted part starts at its u16 count, which its length includes).
