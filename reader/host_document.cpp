@@ -28,25 +28,7 @@ bool PacksAsIs(const CFTextBlock& block) {
 
 }  // namespace
 
-void CFImport::AppendPackedBlock(CFTextBlock& block) {
-  if (block.emptyMark_ || !block.shapeAnchors_.empty() || block.recordSize_ != block.packedSize_) {
-    // Through the block's own record: converting its shapes may change it.
-    PackTextBlock(block, true);
-    const uint64_t size = block.record_.Length();
-    const uint64_t end = outputSize_ + size;
-    if (end > kMaxDocumentSize) ThrowFilterError(FilterErrorCode::Internal);
-    if (end > outputRoom_) {
-      output_.ReAlloc(end, plat::kGmemMoveable);
-      outputRoom_ = end;
-    }
-    uint8_t* base = output_.Lock();
-    if (size != 0) std::memcpy(base + outputSize_, block.record_.Data(), static_cast<size_t>(size));
-    outputSize_ = end;
-    output_.Unlock();
-    return;
-  }
-  // Straight into the output.
-  const uint64_t size = block.packedSize_;
+uint8_t* CFImport::LockOutputRoom(uint64_t size) {
   const uint64_t end = outputSize_ + size;
   if (end > kMaxDocumentSize) ThrowFilterError(FilterErrorCode::Internal);
   if (end > outputRoom_) {
@@ -56,12 +38,24 @@ void CFImport::AppendPackedBlock(CFTextBlock& block) {
     output_.ReAlloc(room, plat::kGmemMoveable);
     outputRoom_ = room;
   }
-  uint8_t* at = output_.Lock() + outputSize_;
-  // Picture items leave parts of their heads to the zeros they are written over; every other part
-  // writes each of its bytes.
-  if (!block.pictures_.empty()) std::memset(at, 0, static_cast<size_t>(size));
-  WritePackedBlock(block, at);
-  outputSize_ = end;
+  return output_.Lock() + outputSize_;
+}
+
+void CFImport::AppendPackedBlock(CFTextBlock& block) {
+  const bool throughRecord = block.emptyMark_ || !block.shapeAnchors_.empty() || block.recordSize_ != block.packedSize_;
+  // Through the block's own record when converting its shapes may change it.
+  if (throughRecord) PackTextBlock(block, true);
+  const uint64_t size = throughRecord ? block.record_.Length() : block.packedSize_;
+  uint8_t* at = LockOutputRoom(size);
+  if (throughRecord) {
+    if (size != 0) std::memcpy(at, block.record_.Data(), static_cast<size_t>(size));
+  } else {
+    // Straight into the output. Picture items leave parts of their heads to the zeros they are
+    // written over; every other part writes each of its bytes.
+    if (!block.pictures_.empty()) std::memset(at, 0, static_cast<size_t>(size));
+    WritePackedBlock(block, at);
+  }
+  outputSize_ += size;
   output_.Unlock();
 }
 

@@ -158,6 +158,8 @@ class CFImport {
   // read, so that the body is never held whole beside the output.
   void EmitFinishedBodyBlocks(size_t end);
   void AppendPackedBlock(CFTextBlock& block);
+  // Room for size more bytes at the end of the output (grown by half at least), locked.
+  uint8_t* LockOutputRoom(uint64_t size);
   void PackTextBlock(CFTextBlock& block, bool release);
   // The packed form of a finished, sized block into packedSize_ bytes at data (see PackTextBlock).
   void WritePackedBlock(CFTextBlock& block, uint8_t* data);
