@@ -24,6 +24,7 @@ constexpr int32_t kOleBadFormat = static_cast<int32_t>(0x80030103u);    // the d
 constexpr int32_t kOleClassNotRegistered = static_cast<int32_t>(0x80040154u);  // REGDB_E_CLASSNOTREG
 
 constexpr uint32_t kClipMetafilePict = 3;  // CF_METAFILEPICT
+constexpr uint32_t kClipDib = 8;           // CF_DIB
 
 // ---- Byte streams on a movable global memory block (a COM IStream on Win32). ----
 struct ByteStream;
@@ -91,6 +92,10 @@ int32_t StorageClassIdText(ObjectStorage* storage, char16_t* buffer, uint32_t ca
 // records (the caller frees it) and size their count. kOleFalse: the presentation could be loaded
 // but holds no metafile; a failure: no presentation could be loaded at all.
 int32_t StorageMetafile(ObjectStorage* storage, GlobalHandle* bits, uint32_t* size);
+// The storage's content presentation as a device-independent bitmap, packed as the clipboard holds
+// it (BITMAPINFOHEADER, colour entries or masks, bits): dib receives a new block with those bytes
+// (the caller frees it) and size their count. kOleFalse: the cache holds no such bitmap.
+int32_t StorageDib(ObjectStorage* storage, GlobalHandle* dib, uint64_t* size);
 
 // A class id in its registry form "{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}" into its 16 bytes (the
 // first three groups little-endian). The POSIX back end accepts only that form.

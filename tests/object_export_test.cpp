@@ -1,6 +1,7 @@
 // OLE objects on the way out: a stored object's storage written back as its OLE 1.0 form, so that
 // import, export and import again give the same storage; storages that are damaged or lie about
-// their lengths are left out without a read past their bytes.
+// their lengths are left out without a read past their bytes; a cache that holds a bitmap and no
+// metafile gives a result that draws the bitmap.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -16,10 +17,12 @@
 #endif
 #include "rtffilter/rtffilter.h"
 #include "tests/object_test_data.h"
+#include "tests/support/host_doc_builder.h"
 #include "tests/support/host_doc_walker.h"
 #include "tests/support/reader_driver.h"
 #include "tests/support/writer_harness.h"
 #include "tools/host_memory.h"
+#include "writer/picture_records.h"
 
 #ifndef _WIN32
 namespace {
@@ -163,6 +166,90 @@ TEST(OleExport, DamagedStoragesAreRefusedInBounds) {
   }
   EXPECT_EQ(ToOle1({}).result, plat::kOleBadFormat);
   EXPECT_EQ(ToOle1({1, 2, 3}).result, plat::kOleBadFormat);
+}
+
+// A presentation stream as a data cache writes it: clipboard format, no target device, content
+// aspect, every index, extents and the data.
+std::vector<uint8_t> PresentationStream(uint32_t format, const std::vector<uint8_t>& data) {
+  hostdoc::ByteWriter w;
+  w.U32(0xFFFFFFFFu).U32(format).U32(4).U32(1).U32(0xFFFFFFFFu).U32(0x10).U32(0).U32(2540).U32(1270);
+  w.U32(static_cast<uint32_t>(data.size())).Put(data);
+  return w.bytes;
+}
+
+// OLE object data of the host's own item class around a storage.
+std::vector<uint8_t> OwnItem(const std::vector<uint8_t>& storage) {
+  const uint32_t s = static_cast<uint32_t>(storage.size());
+  hostdoc::ByteWriter w;
+  w.U32(s + 54).U16(0xFFFF).U16(0).U16(10);
+  for (const char* c = "ROzedaZuvu"; *c != 0; ++c) w.U8(static_cast<uint8_t>(*c));
+  w.U8(0).U8(1).U8(0).U8(0).U32(1).U32(1).U16(0).U32(1).U32(s).Put(storage).Zeros(16);
+  return w.bytes;
+}
+
+// The bytes of the result picture's hexadecimal data; empty without a result.
+std::vector<uint8_t> ResultPicture(const std::string& rtf) {
+  std::vector<uint8_t> out;
+  const size_t result = rtf.find("{\\result{\\pict\\wmetafile8");
+  if (result == std::string::npos) return out;
+  size_t at = rtf.find("\r\n", result);
+  auto nibble = [](char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };
+  for (int high = -1; at < rtf.size() && rtf[at] != '}'; ++at) {
+    if (rtf[at] == '\r' || rtf[at] == '\n') continue;
+    if (high < 0) {
+      high = nibble(rtf[at]);
+    } else {
+      out.push_back(static_cast<uint8_t>(high << 4 | nibble(rtf[at])));
+      high = -1;
+    }
+  }
+  return out;
+}
+
+TEST(OleExport, CachedBitmapIsDrawnAsTheResult) {
+  const Imported base = Import(Doc(objtest::Ole1Object("Package", {1, 2, 3}), ""));
+  ASSERT_EQ(base.storages.size(), 1u);
+  // 24 bits, 2 x 2: rows of 8 bytes.
+  hostdoc::ByteWriter dib;
+  dib.U32(40).U32(2).U32(2).U16(1).U16(24).U32(0).U32(16).U32(0).U32(0).U32(0).U32(0);
+  for (uint8_t i = 0; i < 16; ++i) dib.U8(static_cast<uint8_t>(0x40 + i));
+  const std::vector<uint8_t> cut(dib.bytes.begin(), dib.bytes.end() - 1);
+  CFBuffer drawn, rectangle;
+  ASSERT_NE(MakeMetafileFromObjectDib(dib.bytes.data(), dib.bytes.size(), drawn), 0u);
+  fltexp::MakeRectangleMetafile(rectangle, 1440, 720);
+  const std::vector<uint8_t> drawnBytes(drawn.Data(), drawn.Data() + drawn.Length());
+  const std::vector<uint8_t> rectangleBytes(rectangle.Data(), rectangle.Data() + rectangle.Length());
+
+  struct Case {
+    const char* what;
+    std::vector<std::vector<uint8_t>> presentations;  // \2OlePres000, \2OlePres001, ...
+    const std::vector<uint8_t>& expected;
+  } cases[] = {
+      {"a bitmap as the first presentation", {PresentationStream(8, dib.bytes)}, drawnBytes},
+      {"a bitmap after one of another format", {PresentationStream(2, {1, 2, 3, 4}), PresentationStream(8, dib.bytes)},
+       drawnBytes},
+      {"a bitmap cut short", {PresentationStream(8, cut)}, rectangleBytes},
+      {"another format alone", {PresentationStream(2, {1, 2, 3, 4})}, rectangleBytes},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    plat::cfb::CompoundFile file;
+    ASSERT_TRUE(file.Read(base.storages[0].data(), base.storages[0].size()));
+    char16_t name[] = u"\u0002OlePres000";
+    for (size_t i = 0; i < c.presentations.size(); ++i) {
+      name[10] = static_cast<char16_t>(u'0' + i);
+      file.AddStream(0, name, c.presentations[i].data(), c.presentations[i].size());
+    }
+    const auto written = file.Write();
+    hostdoc::ByteWriter head;
+    head.U16(0x8001).U16(0).U16(0x4000).U16(100).U16(100).U16(1440).U16(720).U16(0).U32(0);
+    hostdoc::BlockBuilder block(u"x\x01y");
+    block.ObjectRecord(head.bytes, OwnItem(std::vector<uint8_t>(written.begin(), written.end())));
+    const ExportedRtf rtf = ExportToRtf(hostdoc::DocBuilder().Block(block.Build()).Build());
+    ASSERT_EQ(rtf.code, 0);
+    EXPECT_NE(rtf.rtf.find("{\\*\\objdata"), std::string::npos);
+    EXPECT_EQ(ResultPicture(rtf.rtf), c.expected) << rtf.rtf;
+  }
 }
 
 }  // namespace

@@ -261,8 +261,12 @@ TEST(PlatformStringResource, StringOneIsTheGeneratorText) {
 class PlatformFiles : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Each test runs in a process of its own, several at once: the name is this process's own.
+    std::u16string unique;
+    for (uint32_t v = ProcessTag(); v != 0; v >>= 4) unique.push_back(u"0123456789abcdef"[v & 15]);
     dir_ = std::filesystem::temp_directory_path() /
-           std::filesystem::path(u"rtffilter-platform-\u00e4\u20ac-" + std::u16string(1, u'0' + Counter()++));
+           std::filesystem::path(u"rtffilter-platform-\u00e4\u20ac-" + unique + u"-" +
+                                 std::u16string(1, u'0' + Counter()++));
     std::filesystem::remove_all(dir_);
     ASSERT_TRUE(std::filesystem::create_directory(dir_));
     file_ = dir_ / std::filesystem::path(u"t\u00e9xt.rtf");
@@ -276,6 +280,13 @@ class PlatformFiles : public ::testing::Test {
   static int& Counter() {
     static int counter = 0;
     return counter;
+  }
+  static uint32_t ProcessTag() {
+#ifdef _WIN32
+    return static_cast<uint32_t>(GetCurrentProcessId()) | 0x10000000u;
+#else
+    return static_cast<uint32_t>(getpid()) | 0x10000000u;
+#endif
   }
   static bool Exists(const std::u16string& path) { return plat::IsExistingRegularFile(path.data(), path.size()); }
 

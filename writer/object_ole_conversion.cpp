@@ -56,8 +56,45 @@ void ConvertToOle1(plat::ObjectStorage* storage, CFBuffer& out) {
   source.Commit();
 }
 
+// Frees a global block on every path.
+class BlockHolder {
+ public:
+  explicit BlockHolder(plat::GlobalHandle block) : block_(block) {}
+  ~BlockHolder() {
+    if (block_ != nullptr) plat::GlobFree(block_);
+  }
+  BlockHolder(const BlockHolder&) = delete;
+  BlockHolder& operator=(const BlockHolder&) = delete;
+
+ private:
+  plat::GlobalHandle block_;
+};
+
+// A metafile drawn from the cache's bitmap into out; 0 bytes when it holds none we can draw.
+uint32_t MetafileFromCachedDib(plat::ObjectStorage* storage, CFBuffer& out) {
+  plat::GlobalHandle dib = nullptr;
+  uint64_t size = 0;
+  const int32_t result = plat::StorageDib(storage, &dib, &size);
+  const BlockHolder holder(dib);
+  if (result == plat::kOleOutOfMemory) throw FilterBadAlloc();
+  if (result != plat::kOleOk || dib == nullptr) return 0;
+  const uint8_t* p = static_cast<const uint8_t*>(plat::GlobLock(dib));
+  if (p == nullptr) return 0;
+  const uint64_t have = plat::GlobSize(dib) < size ? plat::GlobSize(dib) : size;
+  uint32_t made = 0;
+  try {
+    made = MakeMetafileFromObjectDib(p, have, out);
+  } catch (...) {
+    plat::GlobUnlock(dib);
+    throw;
+  }
+  plat::GlobUnlock(dib);
+  return made;
+}
+
 // The presentation as metafile records: the cached metafile; a loaded presentation without one
-// gets a plain rectangle of the object's size; none that loads leaves it empty.
+// gets a metafile that draws the cached bitmap, else a plain rectangle of the object's size; none
+// that loads leaves it empty.
 void ReadPresentation(plat::ObjectStorage* storage, int32_t width, int32_t height, CFBuffer& out) {
   plat::GlobalHandle bits = nullptr;
   uint32_t size = 0;
@@ -72,7 +109,7 @@ void ReadPresentation(plat::ObjectStorage* storage, int32_t width, int32_t heigh
     return;
   }
   if (bits != nullptr) plat::GlobFree(bits);
-  if (result == plat::kOleFalse) {
+  if (result == plat::kOleFalse && MetafileFromCachedDib(storage, out) == 0) {
     auto clamp = [](int32_t v) { return static_cast<uint16_t>(v < 0 ? 0 : v > 0xFFFF ? 0xFFFF : v); };
     fltexp::MakeRectangleMetafile(out, clamp(width), clamp(height));
   }

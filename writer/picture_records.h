@@ -71,6 +71,11 @@ void MakePlaceholderPicture(CFBuffer& buffer, uint32_t color, int32_t width, int
 // placeholder), the size, scales and name number taken from the object's position record.
 void MakePresentationPicture(CFBuffer& buffer, const uint8_t* positionRecord, const uint8_t* metafile, uint32_t m);
 
+// A metafile that draws the packed DIB of size bytes (as the clipboard holds one) at its own size:
+// window origin and extent, stretch mode COLORONCOLOR and one META_STRETCHDIB record. Returns the
+// metafile's byte count, 0 (buffer empty) when the DIB cannot be drawn or claims more than size bytes.
+uint32_t MakeMetafileFromObjectDib(const uint8_t* dib, uint64_t size, CFBuffer& buffer);
+
 // A 32-bit DIB as a 24-bit one: a new BITMAPINFOHEADER, the colour entries of an uncompressed DIB,
 // then the rows. size bounds what header and pixels may read; false (out empty) for anything else.
 bool ConvertDib32To24(CFBuffer& out, const uint8_t* header, uint64_t size);

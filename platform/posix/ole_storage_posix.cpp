@@ -388,31 +388,59 @@ class Ole1Writer {
   Ole1Stream* stream_;
 };
 
-// The cached metafile presentation as the OLE 1.0 presentation that follows the object; without
-// one (or with one we cannot read) the end of the presentations.
-// The metafile cached as the content presentation: its extents and its bits (pointing into the
-// stream), or false when there is none we can read.
-struct CachedMetafile {
+// One cached presentation as its stream holds it: clipboard format, extents and the data (pointing
+// into the stream).
+struct CachedPresentation {
+  uint32_t format = 0;
   uint32_t width = 0, height = 0, size = 0;
   const uint8_t* bits = nullptr;
 };
 
-bool FindCachedMetafile(const cfb::CompoundFile& file, CachedMetafile& found) {
-  const cfb::Entry* pres = RootStream(file, u"\u0002OlePres000");
-  if (pres == nullptr) return false;
-  ByteCursor in(pres->data.data(), pres->data.size());
-  uint32_t marker = 0, clip = 0, device = 0, skip = 0;
-  const bool read = in.U32(marker) && marker == 0xFFFFFFFFu && in.U32(clip) && clip == kClipMetafilePict &&
-                    in.U32(device) && device >= 4 && in.Skip(device - 4) && in.U32(skip) && in.U32(skip) &&
-                    in.U32(skip) && in.U32(skip) && in.U32(found.width) && in.U32(found.height) &&
-                    in.U32(found.size) && found.size <= in.Left() && found.size <= 0xFFFFFFFFu - 8;
+// Reads a presentation stream: marker, clipboard format, target device (its size counts itself),
+// aspect, index, advise flags, reserved, width, height, the data's size and the data. False when any
+// field or the data run past the stream.
+bool ReadPresentationStream(const cfb::Entry& stream, CachedPresentation& found) {
+  ByteCursor in(stream.data.data(), stream.data.size());
+  uint32_t marker = 0, device = 0, skip = 0;
+  const bool read = in.U32(marker) && marker == 0xFFFFFFFFu && in.U32(found.format) && in.U32(device) &&
+                    device >= 4 && in.Skip(device - 4) && in.U32(skip) && in.U32(skip) && in.U32(skip) &&
+                    in.U32(skip) && in.U32(found.width) && in.U32(found.height) && in.U32(found.size) &&
+                    found.size <= in.Left() && found.size <= 0xFFFFFFFFu - 8;
   if (!read) return false;
   found.bits = in.Here();
   return true;
 }
 
+// The first presentation stream, read; false when there is none or it cannot be read.
+bool FirstPresentation(const cfb::CompoundFile& file, CachedPresentation& found) {
+  const cfb::Entry* pres = RootStream(file, u"\u0002OlePres000");
+  return pres != nullptr && ReadPresentationStream(*pres, found);
+}
+
+// The metafile cached as the content presentation, or false when there is none we can read.
+bool FindCachedMetafile(const cfb::CompoundFile& file, CachedPresentation& found) {
+  return FirstPresentation(file, found) && found.format == kClipMetafilePict;
+}
+
+// The first cached bitmap among the presentation streams "\2OlePres000", "\2OlePres001", ... as
+// they follow each other; one we cannot read is passed over.
+bool FindCachedDib(const cfb::CompoundFile& file, CachedPresentation& found) {
+  char16_t name[] = u"\u0002OlePres000";
+  for (uint32_t n = 0; n < 1000; ++n) {
+    name[8] = static_cast<char16_t>(u'0' + n / 100);
+    name[9] = static_cast<char16_t>(u'0' + n / 10 % 10);
+    name[10] = static_cast<char16_t>(u'0' + n % 10);
+    const cfb::Entry* pres = RootStream(file, name);
+    if (pres == nullptr) return false;
+    if (ReadPresentationStream(*pres, found) && found.format == kClipDib) return true;
+  }
+  return false;
+}
+
+// The cached metafile presentation as the OLE 1.0 presentation that follows the object; without
+// one (or with one we cannot read) the end of the presentations.
 bool WritePresentation(Ole1Writer& out, const cfb::CompoundFile& file) {
-  CachedMetafile cached;
+  CachedPresentation cached;
   if (FindCachedMetafile(file, cached)) {
     uint8_t pict[8] = {8, 0, 0, 0, 0, 0, 0, 0};  // anisotropic; extents as 16-bit values
     StoreU16(pict + 2, static_cast<uint16_t>(cached.width));
@@ -445,15 +473,30 @@ int32_t OpenObjectStorage(const uint8_t* bytes, uint64_t size, ObjectStorage** s
 int32_t StorageMetafile(ObjectStorage* storage, GlobalHandle* bits, uint32_t* size) {
   *bits = nullptr;
   *size = 0;
-  // No data cache here: only a metafile already cached in the storage is there to be had.
-  CachedMetafile cached;
-  if (!FindCachedMetafile(storage->file, cached)) return kOleFail;
-  if (cached.size == 0) return kOleFalse;
+  // No data cache here: only a metafile already cached in the storage is there to be had. A first
+  // presentation of another format loads as a real cache would, without a metafile.
+  CachedPresentation cached;
+  if (!FirstPresentation(storage->file, cached)) return kOleFail;
+  if (cached.format != kClipMetafilePict || cached.size == 0) return kOleFalse;
   GlobalHandle block = GlobAlloc(kGmemMoveable, cached.size);
   if (block == nullptr) return kOleOutOfMemory;
   std::memcpy(GlobLock(block), cached.bits, cached.size);
   GlobUnlock(block);
   *bits = block;
+  *size = cached.size;
+  return kOleOk;
+}
+
+int32_t StorageDib(ObjectStorage* storage, GlobalHandle* dib, uint64_t* size) {
+  *dib = nullptr;
+  *size = 0;
+  CachedPresentation cached;
+  if (!FindCachedDib(storage->file, cached) || cached.size == 0) return kOleFalse;
+  GlobalHandle block = GlobAlloc(kGmemMoveable, cached.size);
+  if (block == nullptr) return kOleOutOfMemory;
+  std::memcpy(GlobLock(block), cached.bits, cached.size);
+  GlobUnlock(block);
+  *dib = block;
   *size = cached.size;
   return kOleOk;
 }

@@ -309,16 +309,44 @@ int32_t ConvertStorageToOle1(ObjectStorage* storage, Ole1Stream* stream) {
   return SUCCEEDED(call.hr) ? S_OK : call.hr;
 }
 
+namespace {
+
+// A data cache loaded from an object's storage, its interfaces released with it.
+class LoadedDataCache {
+ public:
+  explicit LoadedDataCache(IStorage* storage) {
+    hr_ = ::CreateDataCache(nullptr, CLSID_NULL, IID_IUnknown, reinterpret_cast<void**>(&unknown_));
+    if (SUCCEEDED(hr_)) hr_ = unknown_->QueryInterface(IID_IPersistStorage, reinterpret_cast<void**>(&persist_));
+    if (SUCCEEDED(hr_)) hr_ = persist_->Load(storage);
+    if (SUCCEEDED(hr_)) hr_ = unknown_->QueryInterface(IID_IDataObject, reinterpret_cast<void**>(&data_));
+  }
+  ~LoadedDataCache() {
+    if (data_ != nullptr) data_->Release();
+    if (persist_ != nullptr) persist_->Release();
+    if (unknown_ != nullptr) unknown_->Release();
+  }
+  LoadedDataCache(const LoadedDataCache&) = delete;
+  LoadedDataCache& operator=(const LoadedDataCache&) = delete;
+
+  // The result of creating and loading it; on success Data() is there.
+  HRESULT Result() const { return hr_; }
+  IDataObject* Data() const { return data_; }
+
+ private:
+  HRESULT hr_ = E_FAIL;
+  IUnknown* unknown_ = nullptr;
+  IPersistStorage* persist_ = nullptr;
+  IDataObject* data_ = nullptr;
+};
+
+}  // namespace
+
 int32_t StorageMetafile(ObjectStorage* storage, GlobalHandle* bits, uint32_t* size) {
   *bits = nullptr;
   *size = 0;
-  IUnknown* unknown = nullptr;
-  IPersistStorage* persist = nullptr;
-  IDataObject* data = nullptr;
-  HRESULT hr = ::CreateDataCache(nullptr, CLSID_NULL, IID_IUnknown, reinterpret_cast<void**>(&unknown));
-  if (SUCCEEDED(hr)) hr = unknown->QueryInterface(IID_IPersistStorage, reinterpret_cast<void**>(&persist));
-  if (SUCCEEDED(hr)) hr = persist->Load(storage->storage);
-  if (SUCCEEDED(hr)) hr = unknown->QueryInterface(IID_IDataObject, reinterpret_cast<void**>(&data));
+  const LoadedDataCache cache(storage->storage);
+  IDataObject* const data = cache.Data();
+  HRESULT hr = cache.Result();
   if (SUCCEEDED(hr)) {
     // Loaded: from here on a failure means no metafile, not no presentation.
     FORMATETC format = {CF_METAFILEPICT, nullptr, DVASPECT_CONTENT, -1, TYMED_MFPICT};
@@ -346,9 +374,61 @@ int32_t StorageMetafile(ObjectStorage* storage, GlobalHandle* bits, uint32_t* si
       ::ReleaseStgMedium(&medium);
     }
   }
-  if (data != nullptr) data->Release();
-  if (persist != nullptr) persist->Release();
-  if (unknown != nullptr) unknown->Release();
+  return hr;
+}
+
+int32_t StorageDib(ObjectStorage* storage, GlobalHandle* dib, uint64_t* size) {
+  *dib = nullptr;
+  *size = 0;
+  const LoadedDataCache cache(storage->storage);
+  IDataObject* const data = cache.Data();
+  IEnumFORMATETC* formats = nullptr;
+  HRESULT hr = cache.Result();
+  if (SUCCEEDED(hr)) {
+    // Loaded: from here on a failure means no bitmap, not no presentation.
+    hr = S_FALSE;
+    if (data->EnumFormatEtc(DATADIR_GET, &formats) == S_OK && formats != nullptr) {
+      FORMATETC fetched[20];
+      std::memset(fetched, 0, sizeof fetched);
+      ULONG count = 0;
+      if (FAILED(formats->Next(20, fetched, &count))) count = 0;
+      if (count > 20) count = 20;
+      bool found = false;
+      FORMATETC wanted = {CF_DIB, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+      for (ULONG i = 0; i < count; ++i) {
+        if (!found && fetched[i].cfFormat == CF_DIB && (fetched[i].tymed & TYMED_HGLOBAL) != 0) {
+          wanted.dwAspect = fetched[i].dwAspect;
+          wanted.lindex = fetched[i].lindex;
+          found = true;
+        }
+        if (fetched[i].ptd != nullptr) ::CoTaskMemFree(fetched[i].ptd);
+      }
+      STGMEDIUM medium;
+      std::memset(&medium, 0, sizeof medium);
+      if (found && SUCCEEDED(data->GetData(&wanted, &medium))) {
+        const bool global = medium.tymed == TYMED_HGLOBAL && medium.hGlobal != nullptr;
+        const SIZE_T bytes = global ? ::GlobalSize(medium.hGlobal) : 0;
+        const void* source = bytes != 0 ? ::GlobalLock(medium.hGlobal) : nullptr;
+        if (source != nullptr) {
+          HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, bytes);
+          void* target = block != nullptr ? ::GlobalLock(block) : nullptr;
+          if (target != nullptr) {
+            std::memcpy(target, source, bytes);
+            ::GlobalUnlock(block);
+            *dib = block;
+            *size = bytes;
+            hr = S_OK;
+          } else {
+            if (block != nullptr) ::GlobalFree(block);
+            hr = E_OUTOFMEMORY;
+          }
+          ::GlobalUnlock(medium.hGlobal);
+        }
+        ::ReleaseStgMedium(&medium);
+      }
+    }
+  }
+  if (formats != nullptr) formats->Release();
   return hr;
 }
 

@@ -5,7 +5,9 @@
 // box is finished.
 #include "common/control_word_ids.h"
 #include "platform/system_info.h"
+#include "reader/content/picture.h"
 #include "reader/content/shape_reader.h"
+#include "reader/context_flags.h"
 
 namespace {
 
@@ -13,6 +15,8 @@ constexpr uint32_t kFieldResultSkipped = 0x2;
 constexpr uint32_t kMaxGray = 200;     // "dpfill..gray": 0 white .. 200 black
 constexpr uint32_t kMaxPattern = 25;   // "dpfillpat"
 constexpr uint32_t kMaxDrawDepth = 64;  // as for shape groups
+constexpr char16_t kPictureAnchor = 1;  // the character that stands for an inline picture
+constexpr char16_t kParagraphMark = 10;
 
 bool IsOpenDrawGroup(const CFShape& shape) {
   return shape.IsGroup() && !(shape.flags & CFShape::kFlagDrawGroupEnded);
@@ -64,6 +68,83 @@ void ReadRememberedText(CFImport& im) {
   im.stateStack_.pop_back();
 }
 
+// True when a text box's story holds nothing but one inline object: its only character besides
+// paragraph marks and the final 0 is the anchor of its only picture.
+bool HoldsOnlyAnObject(const CFTextBlock& story) {
+  if (story.pictures_.size() != 1) return false;
+  uint32_t anchors = 0;
+  for (char16_t c : story.text_) {
+    if (c == kPictureAnchor) {
+      ++anchors;
+    } else if (c != kParagraphMark && c != 0) {
+      return false;
+    }
+  }
+  return anchors == 1;
+}
+
+// Nested blocks and shape pictures leave the block's lists one at a time; the shapes that point
+// behind the one that left point one place further down.
+void RemoveNestedBlock(CFTextBlock& block, uint32_t number) {
+  block.nestedBlocks_.erase(block.nestedBlocks_.begin() + (number - 1));
+  for (CFShape& s : block.shapes_)
+    if (s.firstTextBlock > number) --s.firstTextBlock;
+}
+
+void RemoveShapePicture(CFTextBlock& block, uint32_t number) {
+  block.shapePictures_.erase(block.shapePictures_.begin() + (number - 1));
+  for (CFShape& s : block.shapes_)
+    if (s.pictureIndex > number) --s.pictureIndex;
+}
+
+// A text box whose story filed an OLE object as the box's own picture: a box that holds only the
+// object and is no larger than it becomes that picture, drawn in place of the box; any other box
+// stays a text box with the object inside its text, and the copy of the object filed for it is
+// dropped, so that the block is not sized for a frame nobody writes. nestedBefore is the length of
+// the nested-block list before the story was read.
+void SettleTextBoxPicture(CFImport& im, CFShape& shape, size_t nestedBefore) {
+  CFTextBlock& block = im.CurrentBlock();
+  FVector<CFTextBlock>& nested = block.nestedBlocks_;
+  if (shape.pictureIndex == 0) return;
+  if (shape.pictureIndex > block.shapePictures_.size()) {
+    shape.pictureIndex = 0;  // no picture to point at
+    return;
+  }
+  // The story's own blocks are those it appended; a second object in the story gives the box a
+  // picture kind before its block is finished, and the block is then not counted as its text.
+  const size_t added = nested.size() > nestedBefore ? nested.size() - nestedBefore : 0;
+  const bool counted = shape.textBlockCount != 0;
+  const bool storyIsLast =
+      !counted || (shape.textBlockCount == 1 && shape.firstTextBlock == nested.size());
+  const CFPicture& picture = block.shapePictures_[shape.pictureIndex - 1];
+  const bool fits = int64_t(shape.rel.right) - shape.rel.left <= picture.goalWidth &&
+                    int64_t(shape.rel.bottom) - shape.rel.top <= picture.goalHeight;
+  if (added == 1 && storyIsLast && HoldsOnlyAnObject(nested.back()) && fits) {
+    RemoveNestedBlock(block, static_cast<uint32_t>(nested.size()));
+    shape.firstTextBlock = 0;
+    shape.textBlockCount = 0;
+    shape.kind = CFShape::kKindDrawn;
+    return;
+  }
+  RemoveShapePicture(block, shape.pictureIndex);
+  shape.pictureIndex = 0;
+  bool finished = added != 0;
+  for (size_t i = nestedBefore; i < nested.size(); ++i)
+    finished = finished && !nested[i].text_.empty() && nested[i].text_.back() == 0;
+  if (!counted && finished && shape.kind != CFShape::kKindNone) {
+    // The story was kept out of the box only because of the picture that has gone: its finished
+    // blocks become the box's text after all, sized as a story's blocks are.
+    shape.kind = CFShape::kKindNone;
+    shape.firstTextBlock = static_cast<uint32_t>(nestedBefore + 1);
+    shape.textBlockCount = static_cast<uint32_t>(added);
+    for (size_t i = nestedBefore; i < nested.size(); ++i) {
+      CFTextBlock& story = nested[i];
+      story.SetHeaderFlags(static_cast<uint16_t>(story.HeaderFlags() & ~kBlockSectionBreaks));
+      story.ComputePackedSize();
+    }
+  }
+}
+
 // Finishes the drawing shape being read: the parent becomes current, or at the top level the
 // reading of shapes ends.
 void FinishDrawShape(CFImport& im) {
@@ -89,7 +170,13 @@ void FinishDrawShape(CFImport& im) {
           r->bottom = Saturate(int64_t(r->bottom) + dy);
         }
       }
-      if (shape->flags & CFShape::kFlagDrawText) ReadRememberedText(im);
+      if (shape->flags & CFShape::kFlagDrawText) {
+        const size_t nestedBefore = im.CurrentBlock().nestedBlocks_.size();
+        ReadRememberedText(im);
+        // The shape is looked up again rather than trusted across the story's reading.
+        shape = OwnShape(im);
+        if (shape != nullptr) SettleTextBoxPicture(im, *shape, nestedBefore);
+      }
     }
   }
   im.EndShape();

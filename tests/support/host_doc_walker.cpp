@@ -293,6 +293,7 @@ bool WalkTextBlockAt(const uint8_t* data, size_t size, WalkedBlock& b, std::stri
     size_t at = b.optionalPart[6] + 2;
     for (uint16_t i = 0; i < b.frameCount; ++i) {
       const uint32_t n = u32(at + 56);
+      b.frameKinds.push_back(u16(at + 4));  // drawing-object pictures
       if (u16(at + 4) == 0x8007) {
         WalkedTextFrame f;
         f.index = i;

@@ -67,6 +67,8 @@ struct WalkedBlock {
   std::vector<WalkedField> fields;
   std::vector<WalkedObject> objects;  // pictures and host object items: part E in order
   std::vector<WalkedTextFrame> textFrames;  // text frames: those of part E, then those of part 0x40
+  // Drawing-object pictures: the kind of every frame of part 0x40, in order.
+  std::vector<uint16_t> frameKinds;
   // Offset and byte length of each part from the block's start: A..H for the main parts
   // (SIZE_MAX for an empty one), flag bit index 0..11 for the optional parts (SIZE_MAX when
   // absent; a counted part starts at its u16 count, which its length includes).
