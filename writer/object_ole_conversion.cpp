@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "common/error.h"
+#include "common/global_mem.h"
 #include "common/ole_stream.h"
 #include "platform/global_memory.h"
 #include "platform/ole_storage.h"
@@ -56,40 +57,17 @@ void ConvertToOle1(plat::ObjectStorage* storage, CFBuffer& out) {
   source.Commit();
 }
 
-// Frees a global block on every path.
-class BlockHolder {
- public:
-  explicit BlockHolder(plat::GlobalHandle block) : block_(block) {}
-  ~BlockHolder() {
-    if (block_ != nullptr) plat::GlobFree(block_);
-  }
-  BlockHolder(const BlockHolder&) = delete;
-  BlockHolder& operator=(const BlockHolder&) = delete;
-
- private:
-  plat::GlobalHandle block_;
-};
-
 // A metafile drawn from the cache's bitmap into out; 0 bytes when it holds none we can draw.
 uint32_t MetafileFromCachedDib(plat::ObjectStorage* storage, CFBuffer& out) {
   plat::GlobalHandle dib = nullptr;
   uint64_t size = 0;
   const int32_t result = plat::StorageDib(storage, &dib, &size);
-  const BlockHolder holder(dib);
+  CFGlobalMem block;  // the block handed over is freed on every path
+  block.Attach(dib, true);
   if (result == plat::kOleOutOfMemory) throw FilterBadAlloc();
   if (result != plat::kOleOk || dib == nullptr) return 0;
-  const uint8_t* p = static_cast<const uint8_t*>(plat::GlobLock(dib));
-  if (p == nullptr) return 0;
-  const uint64_t have = plat::GlobSize(dib) < size ? plat::GlobSize(dib) : size;
-  uint32_t made = 0;
-  try {
-    made = MakeMetafileFromObjectDib(p, have, out);
-  } catch (...) {
-    plat::GlobUnlock(dib);
-    throw;
-  }
-  plat::GlobUnlock(dib);
-  return made;
+  const uint64_t have = block.Size() < size ? block.Size() : size;
+  return MakeMetafileFromObjectDib(block.Lock(), have, out);
 }
 
 // The presentation as metafile records: the cached metafile; a loaded presentation without one

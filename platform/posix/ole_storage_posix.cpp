@@ -437,6 +437,15 @@ bool FindCachedDib(const cfb::CompoundFile& file, CachedPresentation& found) {
   return false;
 }
 
+// The presentation's data (not empty) in a new block for the caller; null when there is no memory.
+GlobalHandle CopyIntoNewBlock(const CachedPresentation& cached) {
+  GlobalHandle block = GlobAlloc(kGmemMoveable, cached.size);
+  if (block == nullptr) return nullptr;
+  std::memcpy(GlobLock(block), cached.bits, cached.size);
+  GlobUnlock(block);
+  return block;
+}
+
 // The cached metafile presentation as the OLE 1.0 presentation that follows the object; without
 // one (or with one we cannot read) the end of the presentations.
 bool WritePresentation(Ole1Writer& out, const cfb::CompoundFile& file) {
@@ -478,10 +487,8 @@ int32_t StorageMetafile(ObjectStorage* storage, GlobalHandle* bits, uint32_t* si
   CachedPresentation cached;
   if (!FirstPresentation(storage->file, cached)) return kOleFail;
   if (cached.format != kClipMetafilePict || cached.size == 0) return kOleFalse;
-  GlobalHandle block = GlobAlloc(kGmemMoveable, cached.size);
+  GlobalHandle block = CopyIntoNewBlock(cached);
   if (block == nullptr) return kOleOutOfMemory;
-  std::memcpy(GlobLock(block), cached.bits, cached.size);
-  GlobUnlock(block);
   *bits = block;
   *size = cached.size;
   return kOleOk;
@@ -492,10 +499,8 @@ int32_t StorageDib(ObjectStorage* storage, GlobalHandle* dib, uint64_t* size) {
   *size = 0;
   CachedPresentation cached;
   if (!FindCachedDib(storage->file, cached) || cached.size == 0) return kOleFalse;
-  GlobalHandle block = GlobAlloc(kGmemMoveable, cached.size);
+  GlobalHandle block = CopyIntoNewBlock(cached);
   if (block == nullptr) return kOleOutOfMemory;
-  std::memcpy(GlobLock(block), cached.bits, cached.size);
-  GlobUnlock(block);
   *dib = block;
   *size = cached.size;
   return kOleOk;
