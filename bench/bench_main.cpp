@@ -11,10 +11,16 @@
 //                                                         per-MB time of every FILE within X (3) times REF's
 //
 // Memory is counted by this program's own malloc family, which every allocation of the process goes
-// through (the filter's private heap and global memory blocks on POSIX, and operator new): the peak
-// of a call is the most bytes alive at once during that call, beyond what was alive before it.
+// through (the filter's private heap and global memory blocks on POSIX, and operator new), and by its
+// own mmap, munmap and mremap, which large global memory blocks are mapped with: the peak of a call
+// is the most bytes alive at once during that call, beyond what was alive before it.
 #include <malloc.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstdarg>
 
 #include <algorithm>
 #include <atomic>
@@ -62,6 +68,16 @@ void NoteFree(void* p) {
   if (p != nullptr && gAlloc.counting.load(std::memory_order_relaxed)) gAlloc.live.fetch_sub(static_cast<int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
 }
 
+// A mapping of anonymous memory made (bytes > 0) or given back (bytes < 0).
+void NoteMapped(int64_t bytes, bool made) {
+  if (!gAlloc.counting.load(std::memory_order_relaxed)) return;
+  if (made) gAlloc.calls.fetch_add(1, std::memory_order_relaxed);
+  int64_t now = gAlloc.live.fetch_add(bytes, std::memory_order_relaxed) + bytes;
+  int64_t peak = gAlloc.peak.load(std::memory_order_relaxed);
+  while (now > peak && !gAlloc.peak.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
+  }
+}
+
 }  // namespace
 
 #define BENCH_EXPORT extern "C" __attribute__((visibility("default")))
@@ -101,6 +117,33 @@ BENCH_EXPORT int posix_memalign(void** out, size_t alignment, size_t n) {
   NoteAlloc(p);
   *out = p;
   return 0;
+}
+
+// The C library's malloc maps its own large blocks through internal calls, which do not come here;
+// these see the mappings that the filter makes itself. Only anonymous mappings count: they are memory.
+BENCH_EXPORT void* mmap(void* addr, size_t length, int prot, int flags, int fd, off_t offset) {
+  long r = syscall(SYS_mmap, addr, length, prot, flags, fd, offset);
+  if (r == -1) return MAP_FAILED;
+  if (flags & MAP_ANONYMOUS) NoteMapped(static_cast<int64_t>(length), true);
+  return reinterpret_cast<void*>(r);
+}
+BENCH_EXPORT int munmap(void* addr, size_t length) {
+  long r = syscall(SYS_munmap, addr, length);
+  if (r == 0) NoteMapped(-static_cast<int64_t>(length), false);
+  return static_cast<int>(r);
+}
+BENCH_EXPORT void* mremap(void* old, size_t oldLength, size_t newLength, int flags, ...) {
+  void* target = nullptr;
+  if (flags & MREMAP_FIXED) {
+    va_list args;
+    va_start(args, flags);
+    target = va_arg(args, void*);
+    va_end(args);
+  }
+  long r = syscall(SYS_mremap, old, oldLength, newLength, flags, target);
+  if (r == -1) return MAP_FAILED;
+  NoteMapped(static_cast<int64_t>(newLength) - static_cast<int64_t>(oldLength), false);
+  return reinterpret_cast<void*>(r);
 }
 
 // ---- The measurements.

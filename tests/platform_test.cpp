@@ -4,6 +4,7 @@
 // a call, real windows).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -91,6 +92,70 @@ TEST(PlatformGlobalMemory, ReAllocKeepsContentAndZeroFillsGrowth) {
   EXPECT_EQ(p[0], 1);
   EXPECT_EQ(p[2], 3);
   plat::GlobUnlock(shrunk);
+}
+
+// Blocks of many megabytes (a long document's output) through every change of size: each step keeps
+// the bytes that fit, and a zero-filling step gives zeros after them, also where a larger size before
+// left its bytes behind.
+TEST(PlatformGlobalMemory, LargeBlocksKeepTheirBytesThroughEveryResize) {
+  constexpr uint64_t kMB = uint64_t(1) << 20;
+  struct Step {
+    uint64_t size;
+    bool zero;
+  };
+  const Step steps[] = {{100 * 1024, true}, {9 * kMB, true},  {9 * kMB + 4097, false}, {40 * kMB, true},
+                        {3 * kMB, false},    {20 * kMB, true}, {8 * kMB - 1, true},     {33 * kMB + 5, true}};
+  auto expected = [](uint64_t at) { return static_cast<uint8_t>(at * 2654435761u >> 24 | 1); };
+  const uint64_t stride = 4093;  // a prime, so that the samples fall all over the pages
+
+  Block b(plat::kGmemMoveable | plat::kGmemZeroInit, 16);
+  ASSERT_NE(b.handle, nullptr);
+  uint64_t filled = 0;  // the bytes that hold the pattern
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.size);
+    plat::GlobalHandle h = plat::GlobReAlloc(b.handle, step.size, plat::kGmemMoveable | (step.zero ? plat::kGmemZeroInit : 0));
+    ASSERT_NE(h, nullptr);
+    b.handle = h;
+    ASSERT_EQ(plat::GlobSize(h), step.size);
+    auto* p = static_cast<uint8_t*>(plat::GlobLock(h));
+    ASSERT_NE(p, nullptr);
+    const uint64_t kept = std::min(filled, step.size);
+    size_t wrong = 0;
+    for (uint64_t at = 0; at < kept; at += stride) wrong += p[at] != expected(at);
+    if (step.zero) {
+      for (uint64_t at = kept; at < step.size; at += stride) wrong += p[at] != 0;
+    }
+    if (kept > 0) wrong += p[kept - 1] != expected(kept - 1);
+    if (step.zero && step.size > kept) wrong += p[step.size - 1] != 0;
+    EXPECT_EQ(wrong, 0u);
+    // The whole block is written, to its last byte, and holds the pattern from now on.
+    for (uint64_t at = 0; at < step.size; ++at) p[at] = expected(at);
+    filled = step.size;
+    plat::GlobUnlock(h);
+  }
+  plat::GlobalHandle discarded = plat::GlobReAlloc(b.handle, 0, plat::kGmemMoveable);
+  ASSERT_EQ(discarded, b.handle);
+  plat::GlobalHandle again = plat::GlobReAlloc(b.handle, 12 * kMB, plat::kGmemMoveable | plat::kGmemZeroInit);
+  ASSERT_NE(again, nullptr);
+  auto* p = static_cast<uint8_t*>(plat::GlobLock(again));
+  ASSERT_NE(p, nullptr);
+  size_t nonZero = 0;
+  for (uint64_t at = 0; at < 12 * kMB; at += stride) nonZero += p[at] != 0;
+  EXPECT_EQ(nonZero, 0u);
+  plat::GlobUnlock(again);
+
+  // A fresh large block, zero-filled or not, can be written to its end.
+  for (uint32_t flags : {plat::kGmemMoveable | plat::kGmemZeroInit, plat::kGmemMoveable}) {
+    Block fresh(flags, 10 * kMB + 1);
+    auto* q = static_cast<uint8_t*>(plat::GlobLock(fresh.handle));
+    ASSERT_NE(q, nullptr);
+    if (flags & plat::kGmemZeroInit) {
+      EXPECT_EQ(q[10 * kMB], 0);
+    }
+    q[0] = 1;
+    q[10 * kMB] = 2;
+    plat::GlobUnlock(fresh.handle);
+  }
 }
 
 TEST(PlatformGlobalMemory, HandlesThatAreNoBlocksAnswerInvalid) {
