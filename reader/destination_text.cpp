@@ -15,6 +15,7 @@
 #include "common/process.h"
 #include "platform/codepage.h"
 #include "reader/import.h"
+#include "reader/text_units.h"
 
 namespace {
 
@@ -115,40 +116,6 @@ bool AllPlainBytes(const uint8_t* bytes, uint32_t n) {
 #endif
 }
 
-// The unit of one byte: its own value below 0x80, the table's above; control characters other
-// than tab, line, page and column breaks become blanks.
-char16_t UnitOf(uint8_t b, const char16_t* table) {
-  char16_t ch = b < 0x80 ? char16_t(b) : table[b];
-  if (ch < 31 && ch != 9 && ch != 11 && ch != 12 && ch != 14) ch = 32;
-  return ch;
-}
-
-// The n bytes (n < kTokenBufferChars, bytes in the token buffer) as units: bytes from 31 to 127 as
-// themselves, the others by UnitOf; table may be null when every byte is from 31 to 127.
-void ConvertBytes(const uint8_t* bytes, uint32_t n, const char16_t* table, char16_t* units) {
-#if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128();
-  for (uint32_t i = 0; i < n; i += 16) {
-    const __m128i v = LoadGroup(bytes, i, n);
-    if (n - i >= 16) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(units + i), _mm_unpacklo_epi8(v, zero));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(units + i + 8), _mm_unpackhi_epi8(v, zero));
-    } else {
-      char16_t last[16];
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(last), _mm_unpacklo_epi8(v, zero));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(last + 8), _mm_unpackhi_epi8(v, zero));
-      std::memcpy(units + i, last, 2 * size_t(n - i));
-    }
-    if (table == nullptr) continue;
-    for (uint32_t lanes = SpecialLanes(bytes, i, n); lanes != 0; lanes &= lanes - 1) {
-      const uint32_t at = i + static_cast<uint32_t>(std::countr_zero(lanes));
-      units[at] = UnitOf(bytes[at], table);
-    }
-  }
-#else
-  for (uint32_t i = 0; i < n; ++i) units[i] = table == nullptr ? char16_t(bytes[i]) : UnitOf(bytes[i], table);
-#endif
-}
 
 // Control characters other than tab, line, page and column breaks become blanks; 31 (the
 // optional hyphen) stays.
@@ -205,7 +172,7 @@ void CFImport::AppendBodyText() {
     const bool plain = AllPlainBytes(bytes, length);
     if (table != nullptr || (plain && codePage != kCodePageUtf16 && AsciiReadsAsItself(codePage))) {
       char16_t* units = GrowBlockText(length);
-      ConvertBytes(bytes, length, plain ? nullptr : table, units);
+      text_units::Widen(bytes, length, plain ? nullptr : table, units, kTokenBufferChars);
       if (caps) plat::CharUpperBuffW(units, length);
       return;
     }

@@ -72,6 +72,7 @@ class CFImport {
   void ReadControlWord();
   void ReadParameter();
   void ReadText();
+  void ReadTextRun();  // the token loop's ReadText: body text straight into the current block where it can
   void SkipGroup();
   void HandleBkmkEnd();
   uint32_t ReadHexData(CFBuffer& buffer, uint32_t count);
@@ -421,6 +422,7 @@ class CFImport {
   int32_t tokenSubId_ = 0;       // 1: a "u" token that stands for one symbol
   CFBuffer tokenBuffer_;         // token text, 20000 bytes: the word, the parameter digits or a text run
   uint32_t textLength_ = 0;      // bytes of a text run in the token text
+  bool textInBlock_ = false;     // the text run is in the current block already, not in the token text
   int32_t parameter_ = 0;        // the control word's parameter, 0 when none
   uint32_t parameterNonNeg_ = 0; // the parameter when it is at least 1, else 0
   int32_t lastTokenId_ = 0;      // the last dispatched token

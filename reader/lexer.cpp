@@ -9,14 +9,18 @@
 #include <emmintrin.h>
 #endif
 
+#include "common/code_pages.h"
 #include "common/control_word_ids.h"
 #include "common/control_words.h"
 #include "common/error.h"
 #include "common/heap.h"
 #include "common/strings.h"
+#include "platform/codepage.h"
+#include "reader/block_access.h"
 #include "reader/import.h"
 #include "reader/lexer_fast.h"
 #include "reader/lexer_word_lists.h"
+#include "reader/text_units.h"
 #include "reader/token_ids.h"
 
 namespace {
@@ -81,7 +85,7 @@ constexpr ByteSet kEndsDigits = MakeStops(IsDigitByte);
 
 // How many of the n bytes at in come before the first that ends plain text; on SSE2 sixteen
 // bytes a step, never reading past the n bytes.
-uint64_t PlainTextLength(const uint8_t* in, uint64_t n) {
+inline uint64_t PlainTextLength(const uint8_t* in, uint64_t n) {
   uint64_t i = 0;
 #if defined(__SSE2__)
   const __m128i nul = _mm_setzero_si128();
@@ -454,6 +458,90 @@ void CFImport::ReadParameter() {
   if (c == ' ' && !lineBreak_) return;
   PushBackChar();
   lineBreak_ = 0;
+}
+
+namespace {
+
+// No block grows beyond this many characters; a text run goes straight into the block only where
+// the longest run fits.
+constexpr uint64_t kMaxBlockChars = 65000;
+
+// The table of the code page that a body text run is read in, when the run can go straight into
+// the current block (see ReadTextIntoBlock); null when it takes the token text and the token loop.
+const char16_t* BlockTextTable(CFImport& im) {
+  const GroupStateRec& s = im.curState_;
+  if (s.textSlot != kSlotBody || (s.stateFlags & (kStateDropText | kStateHiddenOrDeleted)) != 0) return nullptr;
+  const uint32_t destination = s.destination;
+  if (destination == kCwField || destination == kCwPict || destination == kCwStylesheet ||
+      destination == kCwFldinst || destination == kCwColortbl)
+    return nullptr;
+  if (im.blockList_ == nullptr || im.blockIndex_ >= im.blockList_->size()) return nullptr;
+  if (block_access::TextPos(im) + uint64_t(kMaxTokenChars) > kMaxBlockChars) return nullptr;
+  return GetCodePageTable(s.codePage);
+}
+
+// ReadText for body text in a code page with a table: the run is converted from the input into the
+// current block as it is read, as the token loop would append it from the token text, and the
+// lexer is left as ReadText leaves it. The block has room for the longest run (BlockTextTable).
+void ReadTextIntoBlock(CFImport& im, const char16_t* table) {
+  FWString& out = block_access::CurrentBlock(im).text_;
+  const size_t start = out.size();
+  // The run's first character, pushed back by the token loop, is read again with the bytes after it
+  // when it is a byte of its own: the lexer ends up as reading it first would leave it.
+  if (im.pushedBack_ && im.lastChar_ < 256 && !kEndsText[im.lastChar_] && im.lastCharStart_ + 1 == im.readPos_ &&
+      im.inputStart_[im.lastCharStart_] == im.lastChar_) {
+    im.readPos_ = im.lastCharStart_;
+    im.pushedBack_ = 0;
+  }
+  uint32_t count = 0;
+  uint32_t c;
+  for (;;) {
+    if (!im.pushedBack_) {
+      const uint8_t* in = im.inputStart_ + im.readPos_;
+      const uint64_t left = im.inputLength_ - im.readPos_;
+      const uint64_t room = kMaxTokenChars - count;
+      const uint64_t n = PlainTextLength(in, left < room ? left : room);
+      if (n != 0) {
+        const size_t at = out.size();
+        out.resize(at + static_cast<size_t>(n));
+        text_units::Widen(in, n, table, out.data() + at, left);
+        count += static_cast<uint32_t>(n);
+        im.readPos_ += n;
+        im.lastCharStart_ = im.readPos_ - 1;
+        im.lastChar_ = in[n - 1];
+        im.lineBreak_ = 0;
+      }
+    }
+    c = lexer_fast::GetChar(im);
+    if (c == kCharEnd || c == '{' || c == '}' || c == kCharControl || c == kCharParagraphMark) break;
+    if (count == kMaxTokenChars) {
+      // The token loop ends the text block before the rest of the run is read.
+      im.splitPending_ = 2;
+      break;
+    }
+    out.push_back(text_units::UnitOf(static_cast<uint8_t>(c), table));
+    ++count;
+  }
+  im.textLength_ = count;
+  if (count == 0) {
+    if (c == kCharEnd) im.tokenId_ = kTokenNothing;
+  } else {
+    if (im.curState_.stateFlags & kStateCaps) plat::CharUpperBuffW(out.data() + start, count);
+    im.textInBlock_ = true;
+  }
+  im.PushBackChar();
+}
+
+}  // namespace
+
+void CFImport::ReadTextRun() {
+  if (const char16_t* table = BlockTextTable(*this)) {
+    textLength_ = 0;
+    tokenId_ = kTokenText;
+    ReadTextIntoBlock(*this, table);
+    return;
+  }
+  ReadText();
 }
 
 void CFImport::ReadText() {

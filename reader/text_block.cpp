@@ -126,12 +126,13 @@ void CFTextBlock::EnsureNestedBlock() {
   placeholder.packedSize_ = kEmptyPackedSize;
 }
 
-uint16_t CFTextBlock::InternCharFormat(const CharFormatRec& format) {
+uint16_t CFTextBlock::InternCharFormat(const CharFormatRec& format, size_t checked) {
   // Most runs take the format of one of the two runs before them (text, a word set apart, text
   // again); the formats are distinct, so finding it there answers what the search would.
-  for (size_t back = 1; back <= 2 && back <= runs_.size(); ++back) {
-    const uint16_t recent = runs_[runs_.size() - back].FormatIndex();
-    if (recent >= 1 && recent <= charFormats_.size() && charFormats_[recent - 1u] == format) return recent;
+  const size_t runs = runs_.size();
+  for (size_t back = checked + 1; back <= 2 && back <= runs; ++back) {
+    const uint16_t recent = runs_[runs - back].FormatIndex();
+    if (HoldsCharFormat(recent, format)) return recent;
   }
   return Intern(charFormats_, charFormatIndex_, format);
 }

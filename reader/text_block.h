@@ -25,9 +25,9 @@ struct TextRunRec {
 
   void Clear() { std::memset(bytes, 0, kSize); }
   // The same format and the same bytes 6 to 37: the two runs may be one.
-  bool SameAttributes(const TextRunRec& o) const {
-    return FormatIndex() == o.FormatIndex() &&
-           std::memcmp(bytes + kAttributesOffset, o.bytes + kAttributesOffset, kSize - kAttributesOffset) == 0;
+  bool SameAttributes(const TextRunRec& o) const { return FormatIndex() == o.FormatIndex() && SameAttributesApartFromFormat(o); }
+  bool SameAttributesApartFromFormat(const TextRunRec& o) const {
+    return std::memcmp(bytes + kAttributesOffset, o.bytes + kAttributesOffset, kSize - kAttributesOffset) == 0;
   }
 
   uint16_t FormatIndex() const { return LoadU16(bytes + 0); }  // 1-based
@@ -185,7 +185,14 @@ class CFTextBlock {
   void EnsureNestedBlock();
 
   // The 1-based index of the format in the block's list, added when it is not there yet.
-  uint16_t InternCharFormat(const CharFormatRec& format);
+  // The 1-based index of format in the block's list, added when it is not there. The formats of the
+  // last two runs are looked at first; checked says how many of them the caller has already seen
+  // not to hold it.
+  uint16_t InternCharFormat(const CharFormatRec& format, size_t checked = 0);
+  // Whether the 1-based index names a format of the list that is format.
+  bool HoldsCharFormat(uint16_t index, const CharFormatRec& format) const {
+    return index >= 1 && index <= charFormats_.size() && charFormats_[index - 1u] == format;
+  }
   uint16_t InternParaFormat(const ParaFormatRec& format);
 
   // Gives the block its own numbered copy of every document string its records refer to.

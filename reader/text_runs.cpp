@@ -43,7 +43,6 @@ void CFImport::CloseRun() {
 
   TextRunRec run;
   run.Clear();
-  run.SetFormatIndex(static_cast<uint16_t>(FindOrAddCharFormat()));
   run.SetBaselineOffset(RunBaselineOffset());
   run.SetTextColor(curState_.textColor);
   run.SetFieldId(static_cast<uint16_t>(openFieldId_));
@@ -52,13 +51,23 @@ void CFImport::CloseRun() {
   run.SetBackColor(curState_.runBackColor);
   run.SetStyleId(static_cast<uint16_t>(curState_.charStyleId));
 
-  // A run like the last one extends it to the end of the text.
-  if (!block.runs_.empty() && block.runs_.back().SameAttributes(run)) {
+  // A run like the last one extends it to the end of the text. Most runs go on with the format of
+  // the last one, so that is looked at first, and only once.
+  const CharFormatRec& format = curState_.charFormat;
+  uint16_t formatIndex = 0;
+  if (!block.runs_.empty()) {
     TextRunRec& last = block.runs_.back();
-    int32_t extended = length - last.Start() + 1;
-    last.SetLength(static_cast<uint16_t>(extended < 0 ? 0 : extended));
-    return;
+    if (block.HoldsCharFormat(last.FormatIndex(), format)) {
+      if (last.SameAttributesApartFromFormat(run)) {
+        int32_t extended = length - last.Start() + 1;
+        last.SetLength(static_cast<uint16_t>(extended < 0 ? 0 : extended));
+        return;
+      }
+      formatIndex = last.FormatIndex();
+    }
   }
+  if (formatIndex == 0) formatIndex = block.InternCharFormat(format, block.runs_.empty() ? 0 : 1);
+  run.SetFormatIndex(formatIndex);
 
   int32_t start = 1;
   if (!block.runs_.empty()) {

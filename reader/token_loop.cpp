@@ -110,6 +110,7 @@ uint32_t CFImport::UnicodeTokenLength() const {
 void CFImport::NextToken() {
   tokenSubId_ = 0;
   textLength_ = 0;
+  textInBlock_ = false;
   if (tokenBuffer_.Length() >= 4 && tokenBuffer_.GetRefCount() <= 1) StoreU32(tokenBuffer_.Data(), 0);
 
   for (;;) {
@@ -210,7 +211,7 @@ void CFImport::NextToken() {
       // The field's result is replaced: its text goes nowhere.
     } else if (skipCounter_ == 0) {
       PushBackChar();
-      ReadText();
+      ReadTextRun();
     } else {
       // One of the characters that a "u" word's replacement stands for.
       --skipCounter_;
@@ -256,6 +257,17 @@ void CFImport::PopGroupState() {
 }
 
 bool CFImport::RouteToken() {
+  if (textInBlock_) {
+    // Body text that the lexer has put into the block: what the body does with a text token after
+    // appending it.
+    textInBlock_ = false;
+    CloseRun();
+    if (splitPending_ == 2) {
+      if (curState_.InTable()) ThrowFilterError(FilterErrorCode::Internal);
+      if (!StoryKeepsOneBlock()) return true;
+    }
+    return false;
+  }
   const uint32_t destination = curState_.destination;
   const uint32_t flags = curState_.stateFlags;
 
@@ -368,7 +380,7 @@ void CFImport::ParseBody() {
     if (splitPending_ == 2) {
       // The rest of the text run that was cut.
       splitPending_ = 0;
-      ReadText();
+      ReadTextRun();
     } else {
       if (lastTokenId_ == kCwSect) {
         // The section ends where the block stands now; in a table or a nested story it has no position.

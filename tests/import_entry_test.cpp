@@ -130,6 +130,14 @@ TEST_F(ImportEntry, TextPointerUpToAnInaccessiblePage) {
   std::memcpy(n.Data(), bin, sizeof bin - 1);
   ImportCall call = ImportFromText(reinterpret_cast<const char*>(n.Data()));
   EXPECT_TRUE(call.result == 0 || call.result == 1 || call.result == 2) << call.result;
+  // Body text that runs up to the inaccessible page, in runs of every length around the sixteen
+  // bytes that text is read in at a time.
+  for (size_t length = 1; length <= 40; ++length) {
+    const std::string open = "{\\rtf1\\ansi\\ansicpg1252 {\\b x}" + std::string(length, 'y');
+    GuardedMemory page(open.size());
+    std::memcpy(page.Data(), open.data(), open.size());
+    EXPECT_EQ(ImportFromText(reinterpret_cast<const char*>(page.Data())).result, 0) << length;
+  }
 }
 
 TEST_F(ImportEntry, SourcePrecedence) {
