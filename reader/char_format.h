@@ -43,6 +43,12 @@ struct CharFormatRec {
     while (n < kFaceChars - 1 && FaceChar(n) != 0) ++n;
     return n;
   }
+  // The face of another format, as SetFace with that face gives it.
+  void SetFaceOf(const CharFormatRec& o) {
+    const uint32_t n = o.FaceLength();
+    std::memcpy(bytes + 66, o.bytes + 66, 2 * n);
+    std::memset(bytes + 66 + 2 * n, 0, 2 * (kFaceChars - n));
+  }
   void SetFace(const char16_t* face, uint32_t length) {
     std::memset(bytes + 66, 0, 2 * kFaceChars);
     if (length > kFaceChars - 1) length = kFaceChars - 1;

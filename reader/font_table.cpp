@@ -297,9 +297,7 @@ void CFImport::HandleFontTableWord() {
       listLevelFontNumber_ = parameter_;
       listLevelFontGiven_ = true;
       if (const FontEntryRec* font = LookupFont(static_cast<uint32_t>(parameter_))) {
-        char16_t face[CharFormatRec::kFaceChars];
-        FaceOf(font->format, face);
-        s.charFormat.SetFace(face, Length16(face));
+        s.charFormat.SetFaceOf(font->format);
         s.charFormat.SetPitchAndFamily(font->format.PitchAndFamily());
         s.charFormat.SetCharset(font->charsetInUse);
         s.codePage = static_cast<uint32_t>(font->codePage);

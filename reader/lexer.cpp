@@ -83,24 +83,25 @@ constexpr ByteSet kEndsText = MakeStops(IsTextByte);
 constexpr ByteSet kEndsWord = MakeStops(IsWordByte);
 constexpr ByteSet kEndsDigits = MakeStops(IsDigitByte);
 
+#if defined(__SSE2__)
+// The lanes of the sixteen bytes v that end plain text (kEndsText), as a bit mask.
+inline uint32_t PlainTextStops(__m128i v) {
+  const __m128i braces = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('{')), _mm_cmpeq_epi8(v, _mm_set1_epi8('}')));
+  const __m128i breaks = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')));
+  const __m128i others =
+      _mm_or_si128(_mm_cmpeq_epi8(v, _mm_setzero_si128()), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\')));
+  return static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(braces, breaks), others)));
+}
+#endif
+
 // How many of the n bytes at in come before the first that ends plain text; on SSE2 sixteen
 // bytes a step, never reading past the n bytes.
 inline uint64_t PlainTextLength(const uint8_t* in, uint64_t n) {
   uint64_t i = 0;
 #if defined(__SSE2__)
-  const __m128i nul = _mm_setzero_si128();
-  const __m128i backslash = _mm_set1_epi8('\\');
-  const __m128i open = _mm_set1_epi8('{');
-  const __m128i close = _mm_set1_epi8('}');
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i cr = _mm_set1_epi8('\r');
   for (; n - i >= 16; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-    const __m128i braces = _mm_or_si128(_mm_cmpeq_epi8(v, open), _mm_cmpeq_epi8(v, close));
-    const __m128i breaks = _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr));
-    const __m128i others = _mm_or_si128(_mm_cmpeq_epi8(v, nul), _mm_cmpeq_epi8(v, backslash));
-    const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(braces, breaks), others));
-    if (hits != 0) return i + static_cast<uint64_t>(std::countr_zero(static_cast<unsigned>(hits)));
+    const uint32_t hits = PlainTextStops(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)));
+    if (hits != 0) return i + static_cast<uint64_t>(std::countr_zero(hits));
   }
 #endif
   while (i < n && !kEndsText[in[i]]) ++i;
@@ -480,6 +481,40 @@ const char16_t* BlockTextTable(CFImport& im) {
   return GetCodePageTable(s.codePage);
 }
 
+// Plain text bytes are converted this many at a time, through a buffer of their units.
+constexpr uint64_t kUnitChunk = 512;
+
+// The units of the plain text bytes at in, up to the first byte that ends plain text and at most
+// most of them (most <= kUnitChunk), into units (room for kUnitChunk + 16); answers how many bytes
+// that is. readable (at least most) bytes at in may be read. On SSE2 the stops are found and the
+// bytes widened sixteen at a time, in one pass.
+uint64_t TakePlainTextUnits(const uint8_t* in, uint64_t most, uint64_t readable, const char16_t* table,
+                            char16_t* units) {
+  uint64_t i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i first = _mm_set1_epi8(31);
+  for (; i < most && readable - i >= 16; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    const uint32_t stops = PlainTextStops(v);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(units + i), _mm_unpacklo_epi8(v, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(units + i + 8), _mm_unpackhi_epi8(v, zero));
+    uint64_t end = stops != 0 ? static_cast<uint64_t>(std::countr_zero(stops)) : 16;
+    if (end > most - i) end = most - i;
+    // A signed comparison with 31 catches the bytes below it and those from 0x80 up at once.
+    uint32_t special = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmplt_epi8(v, first)));
+    if (end < 16) special &= (1u << end) - 1;
+    for (; special != 0; special &= special - 1) {
+      const uint64_t at = i + static_cast<uint64_t>(std::countr_zero(special));
+      units[at] = text_units::UnitOf(in[at], table);
+    }
+    if (end < 16) return i + end;
+  }
+#endif
+  for (; i < most && !kEndsText[in[i]]; ++i) units[i] = text_units::UnitOf(in[i], table);
+  return i;
+}
+
 // ReadText for body text in a code page with a table: the run is converted from the input into the
 // current block as it is read, as the token loop would append it from the token text, and the
 // lexer is left as ReadText leaves it. The block has room for the longest run (BlockTextTable).
@@ -493,23 +528,26 @@ void ReadTextIntoBlock(CFImport& im, const char16_t* table) {
     im.readPos_ = im.lastCharStart_;
     im.pushedBack_ = 0;
   }
+  char16_t units[kUnitChunk + 16];
   uint32_t count = 0;
   uint32_t c;
   for (;;) {
     if (!im.pushedBack_) {
-      const uint8_t* in = im.inputStart_ + im.readPos_;
-      const uint64_t left = im.inputLength_ - im.readPos_;
-      const uint64_t room = kMaxTokenChars - count;
-      const uint64_t n = PlainTextLength(in, left < room ? left : room);
-      if (n != 0) {
-        const size_t at = out.size();
-        out.resize(at + static_cast<size_t>(n));
-        text_units::Widen(in, n, table, out.data() + at, left);
+      for (;;) {
+        const uint8_t* in = im.inputStart_ + im.readPos_;
+        const uint64_t left = im.inputLength_ - im.readPos_;
+        const uint64_t room = kMaxTokenChars - count;
+        uint64_t most = left < room ? left : room;
+        if (most > kUnitChunk) most = kUnitChunk;
+        const uint64_t n = TakePlainTextUnits(in, most, left, table, units);
+        if (n == 0) break;
+        out.append(units, static_cast<size_t>(n));
         count += static_cast<uint32_t>(n);
         im.readPos_ += n;
         im.lastCharStart_ = im.readPos_ - 1;
         im.lastChar_ = in[n - 1];
         im.lineBreak_ = 0;
+        if (n < kUnitChunk) break;
       }
     }
     c = lexer_fast::GetChar(im);

@@ -1,5 +1,7 @@
 // The token loop: tokens from the lexer, the group-state stack, dispatch of control words, and
 // where each token goes (a destination, the current text block, or nowhere).
+#include <array>
+
 #include "common/control_word_ids.h"
 #include "common/error.h"
 #include "reader/block_access.h"
@@ -27,6 +29,16 @@ constexpr uint32_t kListNumberingOverride = 0x1;
 constexpr uint32_t kFieldSkipsResult = 0x2;
 
 bool IsWord(int32_t id) { return id >= 0 && id < kTokenWordCount; }
+
+// The tokens that the routing of body text does anything with; for every other one (most control
+// words) the handler has done all there is.
+constexpr std::array<bool, kTokenIdCount> MakeBodyRoutedTokens() {
+  std::array<bool, kTokenIdCount> routed{};
+  const int32_t ids[] = {kTokenText, kCwU, kCwPar, kCwSect, kCwCell, kCwRow, kCwTrowd};
+  for (int32_t id : ids) routed[static_cast<size_t>(id)] = true;
+  return routed;
+}
+constexpr std::array<bool, kTokenIdCount> kBodyRoutedTokens = MakeBodyRoutedTokens();
 
 }  // namespace
 
@@ -270,6 +282,10 @@ bool CFImport::RouteToken() {
   }
   const uint32_t destination = curState_.destination;
   const uint32_t flags = curState_.stateFlags;
+  if (tokenId_ >= 0 && tokenId_ < kTokenIdCount && !kBodyRoutedTokens[static_cast<size_t>(tokenId_)] &&
+      curState_.textSlot == kSlotBody && destination != kCwColortbl && destination != kCwField &&
+      destination != kCwPict && destination != kCwStylesheet && destination != kCwFldinst)
+    return false;
 
   // Destinations that take every token themselves.
   if (destination == kCwColortbl) {
