@@ -1,12 +1,12 @@
 // Text tokens into their place: a destination's text slot, a field instruction or the current
 // text block, converted from the group's code page and cleaned of control characters.
-#include <atomic>
 #include <bit>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include "common/code_page_answers.h"
 #include "common/code_pages.h"
 #include "common/control_word_ids.h"
 #include "common/error.h"
@@ -47,35 +47,6 @@ bool Convert(const CFImport& im, FWString& out, uint32_t codePage) {
   if (MultiByteToWString(out, bytes, length, codePage) && !out.empty()) return true;
   if (Convertible(bytes, length, codePage)) throw FilterBadAlloc();
   return false;
-}
-
-// Whether the code page is one that text is converted in and reads every byte from 31 to 127 as the
-// unit of the same value, one unit a byte, however such bytes follow each other (asked with all of them in one text, so that a code
-// page with shifts or escapes among them says no). Asked once for each code page and remembered
-// for the process: the answer is the platform's, the same for every call.
-bool AsciiReadsAsItself(uint32_t codePage) {
-  constexpr size_t kRemembered = 16;
-  static std::atomic<uint64_t> remembered[kRemembered];  // code page + 1 in the low half, answer bit 32
-  for (const std::atomic<uint64_t>& entry : remembered) {
-    const uint64_t e = entry.load(std::memory_order_acquire);
-    if (e == 0) break;
-    if (static_cast<uint32_t>(e) == codePage + 1) return (e >> 32) != 0;
-  }
-  char bytes[97];
-  for (int i = 0; i < 97; ++i) bytes[i] = static_cast<char>(31 + i);
-  char16_t units[97 * 2] = {};
-  // Only a code page that the conversion takes at all: others fail there, as they must here.
-  bool itself = (codePage == 0 || plat::IsValidCodePage(codePage)) &&
-                plat::MultiByteToWideChar(codePage, bytes, 97, units, 97 * 2) == 97;
-  for (int i = 0; i < 97 && itself; ++i) itself = units[i] == char16_t(31 + i);
-  const uint64_t entry = (uint64_t(itself) << 32) | (uint64_t(codePage) + 1);
-  for (std::atomic<uint64_t>& slot : remembered) {
-    uint64_t expected = 0;
-    if (slot.compare_exchange_strong(expected, entry, std::memory_order_acq_rel) ||
-        static_cast<uint32_t>(expected) == codePage + 1)
-      break;
-  }
-  return itself;
 }
 
 // Text bytes are looked at sixteen at a time on SSE2. The token buffer holds kTokenBufferChars
@@ -127,6 +98,23 @@ void BlankControlChars(FWString& text) {
 
 }  // namespace
 
+// Whether the code page is one that text is converted in and reads every byte from 31 to 127 as the
+// unit of the same value, one unit a byte, however such bytes follow each other (asked with all of
+// them in one text, so that a code page with shifts or escapes among them says no).
+bool text_units::AsciiReadsAsItself(uint32_t codePage) {
+  static CFCodePageAnswers answers;
+  return answers.Get(codePage, [codePage] {
+    char bytes[97];
+    for (int i = 0; i < 97; ++i) bytes[i] = static_cast<char>(31 + i);
+    char16_t units[97 * 2] = {};
+    // Only a code page that the conversion takes at all: others fail there, as they must here.
+    bool itself = (codePage == 0 || plat::IsValidCodePage(codePage)) &&
+                  plat::MultiByteToWideChar(codePage, bytes, 97, units, 97 * 2) == 97;
+    for (int i = 0; i < 97 && itself; ++i) itself = units[i] == char16_t(31 + i);
+    return itself;
+  });
+}
+
 uint32_t CFImport::AppendTokenText(FWString& target) {
   if (tokenId_ == kCwU && UnicodeTokenLength() > 0) {
     FWString units;
@@ -170,7 +158,7 @@ void CFImport::AppendBodyText() {
     const uint8_t* bytes = tokenBuffer_.Data();
     const uint32_t length = textLength_;
     const bool plain = AllPlainBytes(bytes, length);
-    if (table != nullptr || (plain && codePage != kCodePageUtf16 && AsciiReadsAsItself(codePage))) {
+    if (table != nullptr || (plain && codePage != kCodePageUtf16 && text_units::AsciiReadsAsItself(codePage))) {
       char16_t* units = GrowBlockText(length);
       text_units::Widen(bytes, length, plain ? nullptr : table, units, kTokenBufferChars);
       if (caps) plat::CharUpperBuffW(units, length);

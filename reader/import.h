@@ -71,6 +71,7 @@ class CFImport {
   void PushBackChar() { pushedBack_ = 1; }
   void ReadControlWord();
   void ReadParameter();
+  bool ReadPlainWordAndParameter();  // ReadControlWord and ReadParameter for the common word; false: neither
   void ReadText();
   void ReadTextRun();  // the token loop's ReadText: body text straight into the current block where it can
   void SkipGroup();
@@ -423,6 +424,10 @@ class CFImport {
   CFBuffer tokenBuffer_;         // token text, 20000 bytes: the word, the parameter digits or a text run
   uint32_t textLength_ = 0;      // bytes of a text run in the token text
   bool textInBlock_ = false;     // the text run is in the current block already, not in the token text
+  // The code page that body text was last read in, and how (see BlockTextCodePage in the lexer).
+  uint32_t blockTextCodePage_ = UINT32_MAX;
+  const char16_t* blockTextTable_ = nullptr;
+  bool blockTextDirect_ = false;
   int32_t parameter_ = 0;        // the control word's parameter, 0 when none
   uint32_t parameterNonNeg_ = 0; // the parameter when it is at least 1, else 0
   int32_t lastTokenId_ = 0;      // the last dispatched token

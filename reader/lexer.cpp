@@ -317,18 +317,29 @@ class ShortWordIndex {
   Slot slots_[kSlots];
 };
 
-// The id of the word of length bytes (NUL-terminated at text[length], in the token buffer, which
-// holds more than 16 bytes), as FindControlWord answers.
-int32_t FindWord(const char* text, uint64_t length) {
-  static const ShortWordIndex index;  // built on first use, once, however many threads ask
-  return length <= ShortWordIndex::kLongest ? index.Find(text, length) : FindControlWord(text);
+// Built when the library is loaded, from the constant table of the words, before any call.
+const ShortWordIndex kShortWords;
+
+// How many bytes at in (at least 16 readable) are bytes of a control word, counting from in[0]
+// (a letter); 16 when all of the first 16 are.
+#if defined(__SSE2__)
+inline uint64_t WordBytesIn16(const uint8_t* in) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+  // Letters: (b | 0x20) - 'a' below 26, as a signed comparison after moving the range to the bottom.
+  const __m128i folded = _mm_add_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8(static_cast<char>(128 - 'a')));
+  const __m128i letters = _mm_cmplt_epi8(folded, _mm_set1_epi8(-128 + 26));
+  const __m128i others = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('*')), _mm_cmpeq_epi8(v, _mm_set1_epi8('~')));
+  const uint32_t word = static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(letters, others)));
+  return static_cast<uint64_t>(std::countr_zero(~word));
 }
+#endif
 
 // The common control word, read straight from the input: letters that follow the backslash in the
-// input (no push-back), ended by a character of one byte (see IsOneByteChar). Leaves the lexer as the
-// general path does, the delimiter pushed back, and answers false, with nothing changed, for
-// every other case.
-bool ReadPlainWord(CFImport& im, char* text, uint64_t& length) {
+// input (no push-back), ended by a character of one byte (see IsOneByteChar). Answers its id in id
+// (as FindControlWord, -1 for none) and leaves the lexer as the general path does, the delimiter
+// pushed back; answers false, with nothing changed, for every other case. The word is looked up in
+// the input itself; only a word longer than the short words' index goes through the token text.
+bool ReadPlainWord(CFImport& im, int32_t& id) {
   constexpr uint64_t kLongestPlainWord = 64;  // longer words take the general path
   if (im.pushedBack_) return false;
   const uint8_t* in = im.inputStart_ + im.readPos_;
@@ -336,31 +347,29 @@ bool ReadPlainWord(CFImport& im, char* text, uint64_t& length) {
   const uint64_t most = left < kLongestPlainWord ? left : kLongestPlainWord;
   uint64_t n = 0;
   if (most == 0 || !IsAsciiLetter(in[0])) return false;
+#if defined(__SSE2__)
+  if (left >= 16) n = WordBytesIn16(in);
+#endif
   while (n < most && !kEndsWord[in[n]]) ++n;
   if (n >= most || !lexer_fast::IsOneByteChar(in, n, left)) return false;
-  std::memcpy(text, in, static_cast<size_t>(n));
-  text[n] = 0;
-  length = n;
+  if (n > ShortWordIndex::kLongest) {
+    char* text = reinterpret_cast<char*>(TokenText(im));
+    std::memcpy(text, in, static_cast<size_t>(n));
+    text[n] = 0;
+    id = FindControlWord(text);
+  } else if (left >= ShortWordIndex::kLongest) {
+    id = kShortWords.Find(reinterpret_cast<const char*>(in), n);
+  } else {
+    char padded[ShortWordIndex::kLongest] = {};
+    std::memcpy(padded, in, static_cast<size_t>(n));
+    id = kShortWords.Find(padded, n);
+  }
   im.readPos_ += n + 1;
   im.lastCharStart_ = im.readPos_ - 1;
   im.lastChar_ = in[n];
   im.lineBreak_ = 0;
   im.pushedBack_ = 1;
   return true;
-}
-
-// What StrToInt answers for text, a "-" or a digit followed by digits and a NUL: the value, held
-// at the 32-bit limits when it goes past them.
-int32_t DecimalOf(const uint8_t* text) {
-  const bool negative = text[0] == '-';
-  uint32_t value = 0;
-  for (const uint8_t* at = negative ? text + 1 : text; *at != 0; ++at) {
-    const uint32_t digit = *at - uint32_t('0');
-    if (value >= 429496729u && (value > 429496729u || digit > 5)) return negative ? INT32_MIN : INT32_MAX;
-    value = value * 10 + digit;
-  }
-  if (!negative) return value > uint32_t(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(value);
-  return value >= 0x80000000u ? INT32_MIN : -static_cast<int32_t>(value);
 }
 
 // The common parameter, read straight from the input: first (a digit or "-", just read) and the
@@ -375,10 +384,26 @@ bool ReadPlainDigits(CFImport& im, uint32_t first, uint8_t* text) {
   uint64_t n = 0;
   while (n < most && IsDigit(in[n])) ++n;
   if (n >= most || !lexer_fast::IsOneByteChar(in, n, left)) return false;
+  // The value as StrToInt reads the text, held at the 32-bit limits when it goes past them, in the
+  // same pass that copies the digits.
+  const bool negative = first == '-';
   text[0] = static_cast<uint8_t>(first);
-  std::memcpy(text + 1, in, static_cast<size_t>(n));
+  uint32_t value = negative ? 0 : first - uint32_t('0');
+  bool held = false;
+  for (uint64_t k = 0; k < n; ++k) {
+    text[k + 1] = in[k];
+    const uint32_t digit = in[k] - uint32_t('0');
+    if (value >= 429496729u && (value > 429496729u || digit > 5)) held = true;
+    if (!held) value = value * 10 + digit;
+  }
   text[n + 1] = 0;
-  im.parameter_ = DecimalOf(text);
+  if (held) {
+    im.parameter_ = negative ? INT32_MIN : INT32_MAX;
+  } else if (!negative) {
+    im.parameter_ = value > uint32_t(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(value);
+  } else {
+    im.parameter_ = value >= 0x80000000u ? INT32_MIN : -static_cast<int32_t>(value);
+  }
   im.parameterNonNeg_ = im.parameter_ >= 1 ? static_cast<uint32_t>(im.parameter_) : 0;
   im.readPos_ += n + 1;
   im.lastCharStart_ = im.readPos_ - 1;
@@ -390,13 +415,12 @@ bool ReadPlainDigits(CFImport& im, uint32_t first, uint8_t* text) {
 }  // namespace
 
 void CFImport::ReadControlWord() {
-  char* text = reinterpret_cast<char*>(TokenText(*this));
-  uint64_t plainLength = 0;
-  if (ReadPlainWord(*this, text, plainLength)) {
-    const int32_t id = FindWord(text, plainLength);
-    tokenId_ = id >= 0 ? id : kTokenNothing;
+  int32_t plainId = -1;
+  if (ReadPlainWord(*this, plainId)) {
+    tokenId_ = plainId >= 0 ? plainId : kTokenNothing;
     return;
   }
+  char* text = reinterpret_cast<char*>(TokenText(*this));
   tokenId_ = kTokenUnknownSymbol;
   uint32_t c = lexer_fast::GetChar(*this);
   if (!IsAsciiLetter(c)) {
@@ -421,6 +445,34 @@ void CFImport::ReadControlWord() {
   text[length] = 0;
   int32_t id = FindControlWord(text);
   if (id >= 0) tokenId_ = id;
+}
+
+bool CFImport::ReadPlainWordAndParameter() {
+  int32_t id = -1;
+  if (!ReadPlainWord(*this, id)) return false;
+  tokenId_ = id >= 0 ? id : kTokenNothing;
+  // What ReadParameter does next, without giving the pushed-back delimiter to GetChar first.
+  uint8_t* text = TokenText(*this);
+  parameter_ = 0;
+  parameterNonNeg_ = 0;
+  ClearParameterText(text);
+  if (InSet(kNoParameterWords, tokenId_)) return true;
+  const uint32_t delimiter = lastChar_;
+  if (IsDigit(delimiter) || delimiter == '-') {
+    pushedBack_ = 0;
+    if (!ReadPlainDigits(*this, delimiter, text)) {
+      // A parameter the plain path does not take: ReadParameter reads it from the delimiter on.
+      pushedBack_ = 1;
+      ReadParameter();
+      return true;
+    }
+    // One blank directly after the parameter belongs to it.
+    if (lastChar_ != ' ') pushedBack_ = 1;
+    return true;
+  }
+  // One blank directly after the word belongs to it; anything else stays pushed back.
+  if (delimiter == ' ') pushedBack_ = 0;
+  return true;
 }
 
 void CFImport::ReadParameter() {
@@ -463,22 +515,29 @@ void CFImport::ReadParameter() {
 
 namespace {
 
-// No block grows beyond this many characters; a text run goes straight into the block only where
-// the longest run fits.
+// No block grows beyond this many characters.
 constexpr uint64_t kMaxBlockChars = 65000;
 
-// The table of the code page that a body text run is read in, when the run can go straight into
-// the current block (see ReadTextIntoBlock); null when it takes the token text and the token loop.
-const char16_t* BlockTextTable(CFImport& im) {
+// Whether a body text run can go straight into the current block (see ReadTextIntoBlock), and the
+// table of its code page: null for a code page without one that reads the bytes from 31 to 127 as
+// themselves, where only runs of such bytes can.
+bool BlockTextCodePage(CFImport& im, const char16_t*& table) {
   const GroupStateRec& s = im.curState_;
-  if (s.textSlot != kSlotBody || (s.stateFlags & (kStateDropText | kStateHiddenOrDeleted)) != 0) return nullptr;
+  if (s.textSlot != kSlotBody || (s.stateFlags & (kStateDropText | kStateHiddenOrDeleted)) != 0) return false;
   const uint32_t destination = s.destination;
   if (destination == kCwField || destination == kCwPict || destination == kCwStylesheet ||
       destination == kCwFldinst || destination == kCwColortbl)
-    return nullptr;
-  if (im.blockList_ == nullptr || im.blockIndex_ >= im.blockList_->size()) return nullptr;
-  if (block_access::TextPos(im) + uint64_t(kMaxTokenChars) > kMaxBlockChars) return nullptr;
-  return GetCodePageTable(s.codePage);
+    return false;
+  if (im.blockList_ == nullptr || im.blockIndex_ >= im.blockList_->size()) return false;
+  if (s.codePage != im.blockTextCodePage_) {
+    // The answer for a code page stays the same: it is kept for the next run in the same one.
+    im.blockTextCodePage_ = s.codePage;
+    im.blockTextTable_ = GetCodePageTable(s.codePage);
+    im.blockTextDirect_ = im.blockTextTable_ != nullptr ||
+                          (s.codePage != kCodePageUtf16 && text_units::AsciiReadsAsItself(s.codePage));
+  }
+  table = im.blockTextTable_;
+  return im.blockTextDirect_;
 }
 
 // Plain text bytes are converted this many at a time, through a buffer of their units.
@@ -486,10 +545,11 @@ constexpr uint64_t kUnitChunk = 512;
 
 // The units of the plain text bytes at in, up to the first byte that ends plain text and at most
 // most of them (most <= kUnitChunk), into units (room for kUnitChunk + 16); answers how many bytes
-// that is. readable (at least most) bytes at in may be read. On SSE2 the stops are found and the
-// bytes widened sixteen at a time, in one pass.
+// that is. readable (at least most) bytes at in may be read. Without a table the bytes must be from
+// 31 to 127: at the first that is not, special is set and the count is of the bytes before it. On
+// SSE2 the stops are found and the bytes widened sixteen at a time, in one pass.
 uint64_t TakePlainTextUnits(const uint8_t* in, uint64_t most, uint64_t readable, const char16_t* table,
-                            char16_t* units) {
+                            char16_t* units, bool& special) {
   uint64_t i = 0;
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
@@ -502,25 +562,42 @@ uint64_t TakePlainTextUnits(const uint8_t* in, uint64_t most, uint64_t readable,
     uint64_t end = stops != 0 ? static_cast<uint64_t>(std::countr_zero(stops)) : 16;
     if (end > most - i) end = most - i;
     // A signed comparison with 31 catches the bytes below it and those from 0x80 up at once.
-    uint32_t special = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmplt_epi8(v, first)));
-    if (end < 16) special &= (1u << end) - 1;
-    for (; special != 0; special &= special - 1) {
-      const uint64_t at = i + static_cast<uint64_t>(std::countr_zero(special));
+    uint32_t lanes = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmplt_epi8(v, first)));
+    if (end < 16) lanes &= (1u << end) - 1;
+    if (lanes != 0 && table == nullptr) {
+      special = true;
+      return i + static_cast<uint64_t>(std::countr_zero(lanes));
+    }
+    for (; lanes != 0; lanes &= lanes - 1) {
+      const uint64_t at = i + static_cast<uint64_t>(std::countr_zero(lanes));
       units[at] = text_units::UnitOf(in[at], table);
     }
     if (end < 16) return i + end;
   }
 #endif
-  for (; i < most && !kEndsText[in[i]]; ++i) units[i] = text_units::UnitOf(in[i], table);
+  for (; i < most && !kEndsText[in[i]]; ++i) {
+    const uint8_t b = in[i];
+    if (table == nullptr && (b < 31 || b >= 0x80)) {
+      special = true;
+      return i;
+    }
+    units[i] = b >= 31 && b < 0x80 ? char16_t(b) : text_units::UnitOf(b, table);
+  }
   return i;
 }
 
-// ReadText for body text in a code page with a table: the run is converted from the input into the
-// current block as it is read, as the token loop would append it from the token text, and the
-// lexer is left as ReadText leaves it. The block has room for the longest run (BlockTextTable).
-void ReadTextIntoBlock(CFImport& im, const char16_t* table) {
+// ReadText for body text: the run is converted from the input into the current block as it is
+// read, as the token loop would append it from the token text, and the lexer is left as ReadText
+// leaves it. Where the run would take the token loop's other ways (a byte that a code page without
+// a table must convert, or more text than the block can still take, which fails the import there),
+// it is taken back, the lexer returned to where it began, and the answer is false.
+bool ReadTextIntoBlock(CFImport& im, const char16_t* table) {
   FWString& out = block_access::CurrentBlock(im).text_;
   const size_t start = out.size();
+  if (start >= kMaxBlockChars) return false;
+  const uint32_t limit = static_cast<uint32_t>(
+      kMaxBlockChars - start < uint64_t(kMaxTokenChars) ? kMaxBlockChars - start : uint64_t(kMaxTokenChars));
+  const CFImport::LexerMark begin = lexer_fast::SaveLexerMark(im);
   // The run's first character, pushed back by the token loop, is read again with the bytes after it
   // when it is a byte of its own: the lexer ends up as reading it first would leave it.
   if (im.pushedBack_ && im.lastChar_ < 256 && !kEndsText[im.lastChar_] && im.lastCharStart_ + 1 == im.readPos_ &&
@@ -530,18 +607,24 @@ void ReadTextIntoBlock(CFImport& im, const char16_t* table) {
   }
   char16_t units[kUnitChunk + 16];
   uint32_t count = 0;
+  bool special = false;
   uint32_t c;
   for (;;) {
     if (!im.pushedBack_) {
       for (;;) {
         const uint8_t* in = im.inputStart_ + im.readPos_;
         const uint64_t left = im.inputLength_ - im.readPos_;
-        const uint64_t room = kMaxTokenChars - count;
+        const uint64_t room = limit - count;
         uint64_t most = left < room ? left : room;
         if (most > kUnitChunk) most = kUnitChunk;
-        const uint64_t n = TakePlainTextUnits(in, most, left, table, units);
+        const uint64_t n = TakePlainTextUnits(in, most, left, table, units, special);
+        if (special) break;
         if (n == 0) break;
-        out.append(units, static_cast<size_t>(n));
+        if (n <= 4) {
+          for (uint64_t k = 0; k < n; ++k) out.push_back(units[k]);
+        } else {
+          out.append(units, static_cast<size_t>(n));
+        }
         count += static_cast<uint32_t>(n);
         im.readPos_ += n;
         im.lastCharStart_ = im.readPos_ - 1;
@@ -550,15 +633,30 @@ void ReadTextIntoBlock(CFImport& im, const char16_t* table) {
         if (n < kUnitChunk) break;
       }
     }
+    if (special) break;
     c = lexer_fast::GetChar(im);
     if (c == kCharEnd || c == '{' || c == '}' || c == kCharControl || c == kCharParagraphMark) break;
-    if (count == kMaxTokenChars) {
-      // The token loop ends the text block before the rest of the run is read.
-      im.splitPending_ = 2;
+    if (count == limit) {
+      if (limit == kMaxTokenChars) {
+        // The token loop ends the text block before the rest of the run is read.
+        im.splitPending_ = 2;
+        break;
+      }
+      special = true;
       break;
     }
-    out.push_back(text_units::UnitOf(static_cast<uint8_t>(c), table));
+    const uint8_t b = static_cast<uint8_t>(c);
+    if (table == nullptr && (b < 31 || b >= 0x80)) {
+      special = true;
+      break;
+    }
+    out.push_back(text_units::UnitOf(b, table));
     ++count;
+  }
+  if (special) {
+    out.resize(start);
+    im.RestoreLexerMark(begin);
+    return false;
   }
   im.textLength_ = count;
   if (count == 0) {
@@ -568,16 +666,17 @@ void ReadTextIntoBlock(CFImport& im, const char16_t* table) {
     im.textInBlock_ = true;
   }
   im.PushBackChar();
+  return true;
 }
 
 }  // namespace
 
 void CFImport::ReadTextRun() {
-  if (const char16_t* table = BlockTextTable(*this)) {
+  const char16_t* table = nullptr;
+  if (BlockTextCodePage(*this, table)) {
     textLength_ = 0;
     tokenId_ = kTokenText;
-    ReadTextIntoBlock(*this, table);
-    return;
+    if (ReadTextIntoBlock(*this, table)) return;
   }
   ReadText();
 }

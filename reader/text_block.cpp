@@ -33,23 +33,29 @@ uint64_t HashFormat(const Rec& format) {
   return h ^ (h >> 32);
 }
 
-// The slot where format is, or the empty slot where it would go.
+// The slot where format (of that hash) is, or the empty slot where it would go.
 template <class Rec>
-size_t FindSlot(const FVector<Rec>& list, const FormatIndex& index, const Rec& format) {
+size_t FindSlot(const FVector<Rec>& list, const FormatIndex& index, const Rec& format, uint64_t hash) {
   const size_t mask = index.slots.size() - 1;
-  for (size_t at = HashFormat(format) & mask;; at = (at + 1) & mask) {
+  for (size_t at = hash & mask;; at = (at + 1) & mask) {
     const uint16_t entry = index.slots[at];
-    if (entry == 0 || list[entry - 1u] == format) return at;
+    if (entry == 0 || (index.hashes[entry - 1u] == hash && list[entry - 1u] == format)) return at;
   }
 }
 
-// Indexes the whole list again, in slots for twice its size or more.
+// Indexes the whole list again, in slots for twice its size or more. The hashes are kept when the
+// slots knew the whole list (they only grow); otherwise the list changed and they are made again.
 template <class Rec>
 void Reindex(const FVector<Rec>& list, FormatIndex& index) {
+  if (index.indexed != list.size() || index.hashes.size() != list.size()) {
+    index.hashes.resize(list.size());
+    for (size_t i = 0; i < list.size(); ++i) index.hashes[i] = HashFormat(list[i]);
+  }
   size_t slots = 64;
   while (slots < 2 * (list.size() + 1)) slots *= 2;
   index.slots.assign(slots, 0);
-  for (size_t i = 0; i < list.size(); ++i) index.slots[FindSlot(list, index, list[i])] = static_cast<uint16_t>(i + 1);
+  for (size_t i = 0; i < list.size(); ++i)
+    index.slots[FindSlot(list, index, list[i], index.hashes[i])] = static_cast<uint16_t>(i + 1);
   index.indexed = list.size();
 }
 
@@ -66,10 +72,12 @@ uint16_t Intern(FVector<Rec>& list, FormatIndex& index, const Rec& format) {
     return static_cast<uint16_t>(list.size());
   }
   if (index.indexed != list.size() || 2 * (list.size() + 1) > index.slots.size()) Reindex(list, index);
-  const size_t slot = FindSlot(list, index, format);
+  const uint64_t hash = HashFormat(format);
+  const size_t slot = FindSlot(list, index, format, hash);
   if (index.slots[slot] != 0) return index.slots[slot];
   if (list.size() >= kMaxFormats) ThrowFilterError(FilterErrorCode::Internal);
   list.push_back(format);
+  index.hashes.push_back(hash);
   index.slots[slot] = static_cast<uint16_t>(list.size());
   index.indexed = list.size();
   return static_cast<uint16_t>(list.size());

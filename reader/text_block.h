@@ -155,8 +155,9 @@ struct CellFormatRec {
 // the block holds. Formats join the list through CFTextBlock's intern calls only; a list that has
 // shrunk since (a format dropped as unused) is indexed again on the next call.
 struct FormatIndex {
-  FVector<uint16_t> slots;  // the 1-based format index, 0 for an empty slot; a power of two long
-  size_t indexed = 0;       // the formats the slots know
+  FVector<uint16_t> slots;   // the 1-based format index, 0 for an empty slot; a power of two long
+  FVector<uint64_t> hashes;  // the hash of each format the slots know, in the order of the list
+  size_t indexed = 0;        // the formats the slots know
 };
 
 class CFTextBlock {

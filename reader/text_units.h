@@ -11,6 +11,10 @@
 
 namespace text_units {
 
+// Whether the code page is one that text is converted in and reads every byte from 31 to 127 as the
+// unit of the same value, however such bytes follow each other.
+bool AsciiReadsAsItself(uint32_t codePage);
+
 // The unit of one byte: its own value below 0x80, the table's above.
 inline char16_t UnitOf(uint8_t b, const char16_t* table) {
   char16_t ch = b < 0x80 ? char16_t(b) : table[b];

@@ -136,7 +136,10 @@ void CFImport::NextToken() {
     }
 
     if (c == kCharControl) {
-      ReadControlWord();
+      // The parameter is read before the word's effect below on where text goes: it does not
+      // depend on that.
+      const bool plain = ReadPlainWordAndParameter();
+      if (!plain) ReadControlWord();
       lastTokenId_ = tokenId_;
       // A word after the document's outer group closed takes the reader back into the body when
       // all that came so far is the text of the first block, ended by a paragraph mark.
@@ -148,7 +151,7 @@ void CFImport::NextToken() {
         curState_.textSlot = kSlotBody;
         contextFlags_ |= kContextReentered;
       }
-      ReadParameter();
+      if (!plain) ReadParameter();
       if (tokenId_ >= 0 && tokenId_ < kTokenIdCount) {
         KeywordHandler handler = KeywordHandlerTable[static_cast<size_t>(tokenId_)];
         if (handler != nullptr) (this->*handler)();

@@ -297,6 +297,43 @@ TEST_F(SectionWriter, SectionMapInBodyPositions) {
   }
 }
 
+TEST_F(SectionWriter, SectionLookupInLongMapsAgreesWithTheStretches) {
+  // The lookup of a position: the section of the last stretch before the first one that starts
+  // after it, when that stretch covers the position, and that next start. Long maps are searched
+  // by halving; the answers must be those of going through the stretches one by one, at every
+  // position, with gaps between stretches, stretches of one position and stretches that start
+  // where the one before starts.
+  DocBuilder doc;
+  doc.Block(Body({u"a"}, {{1, 1, 2}}));
+  doc.Section(SectionBuilder().Build());
+  Prepared p(doc.Build());
+  ASSERT_EQ(p.Code(), 0);
+  std::vector<SectionMapRec> map;
+  uint32_t at = 1;
+  for (uint16_t s = 1; s <= 300; ++s) {
+    const uint32_t length = s % 7 == 0 ? 0 : s % 5;  // 0: one position, the next stretch starts there too
+    map.push_back(SectionMapRec{s, at, at + length});
+    at += length + (s % 11 == 0 ? 3 : s % 7 == 0 ? 0 : 1);  // gaps now and then
+  }
+  p->sectionMap_.assign(map.begin(), map.end());
+  for (uint32_t position = 0; position <= at + 2; ++position) {
+    uint32_t expectedSection = 99, expectedNext = 0;
+    for (const SectionMapRec& e : map) {
+      if (e.first > position) {
+        expectedNext = e.first;
+        break;
+      }
+      if (position <= e.last) expectedSection = e.section;
+    }
+    for (bool sorted : {true, false}) {
+      p->sectionMapSorted_ = sorted;
+      uint32_t section = 99;
+      ASSERT_EQ(p->FindSection(position, section), expectedNext) << position << " " << sorted;
+      ASSERT_EQ(section, expectedSection) << position << " " << sorted;
+    }
+  }
+}
+
 TEST_F(SectionWriter, InconsistentMarks) {
   struct Case {
     const char* what;

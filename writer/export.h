@@ -365,11 +365,13 @@ class CFExport {
   // The section whose formatting is written: the first one until the body starts another.
   ExportSectionRec* currentSection_ = nullptr;
   FVector<SectionMapRec> sectionMap_;
+  bool sectionMapSorted_ = true;  // the stretches' first and last positions never go back
   // The body position at which the next section starts (set by StartSection for the body writer).
   uint32_t nextSectionBoundary_ = 0;
   // The body carried no section marks: it is all section 1.
   bool bodyWithoutMarks_ = false;
   FVector<CapturedBlockRec> capturedBlocks_;
+  FVector<uint32_t> firstCaptureOfSection_;  // by section number: 1 + the index of its first capture, 0 none
   uint32_t savedPendingSpace_ = 0;  // whether a blank was pending when the capture began
   // The fixed-position objects of headers and footers; they come first in the fixed-object list.
   FVector<SectionObjectRec> sectionObjects_;

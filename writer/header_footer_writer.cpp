@@ -22,6 +22,9 @@ void CFExport::StoreCapture(uint16_t section) {
     uint8_t* bytes = block.bytes.Resize(capture.Length());
     std::memcpy(bytes, capture.Data(), capture.Length());
   }
+  // Sections are looked up by number when the body starts them: the first capture of each is noted.
+  if (firstCaptureOfSection_.size() <= section) firstCaptureOfSection_.resize(size_t(section) + 1, 0);
+  if (firstCaptureOfSection_[section] == 0) firstCaptureOfSection_[section] = static_cast<uint32_t>(capturedBlocks_.size() + 1);
   capturedBlocks_.push_back(block);
   capture.Clear();
 }
@@ -34,9 +37,7 @@ void CFExport::EndCapture(uint16_t section) {
 }
 
 void CFExport::WriteSectionCaptures(uint32_t section) {
-  for (const CapturedBlockRec& block : capturedBlocks_) {
-    if (block.section != section) continue;
-    if (block.bytes.Length() != 0) out_.PutRawBytes(block.bytes.Data(), block.bytes.Length());
-    return;
-  }
+  if (section >= firstCaptureOfSection_.size() || firstCaptureOfSection_[section] == 0) return;
+  const CapturedBlockRec& block = capturedBlocks_[firstCaptureOfSection_[section] - 1];
+  if (block.bytes.Length() != 0) out_.PutRawBytes(block.bytes.Data(), block.bytes.Length());
 }

@@ -1,7 +1,6 @@
 // The staging buffer, the pending blank, control words, text and bytes of the output layer.
 #include "writer/output.h"
 
-#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +8,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "common/code_page_answers.h"
 #include "common/control_words.h"
 #include "common/error.h"
 #include "common/little_endian.h"
@@ -49,40 +49,22 @@ const char* SignedDigits(int32_t value, char (&buffer)[12]) {
 }
 
 // Whether the code page gives each unit from 1 to 0x7F the byte of the same value and reads that
-// byte back as the unit, as PutWChar asks the platform for every unit: asked once for each code
-// page and remembered for the process (the answer is the platform's, the same for every call).
+// byte back as the unit, as PutWChar asks the platform for every unit.
 bool AsciiIsItself(uint32_t codePage) {
-  constexpr size_t kRemembered = 16;
-  static std::atomic<uint64_t> remembered[kRemembered];  // code page + 1 in the low half, answer bit 32
-  static std::atomic<uint64_t> last{0};                  // the entry found last, asked first
-  const uint64_t recent = last.load(std::memory_order_relaxed);
-  if (recent != 0 && static_cast<uint32_t>(recent) == codePage + 1) return (recent >> 32) != 0;
-  for (const std::atomic<uint64_t>& entry : remembered) {
-    const uint64_t e = entry.load(std::memory_order_acquire);
-    if (e == 0) break;
-    if (static_cast<uint32_t>(e) == codePage + 1) {
-      last.store(e, std::memory_order_relaxed);
-      return (e >> 32) != 0;
+  static CFCodePageAnswers answers;
+  return answers.Get(codePage, [codePage] {
+    bool itself = true;
+    for (char16_t c = 1; c < 0x80 && itself; ++c) {
+      char bytes[4] = {};
+      bool usedDefault = false;
+      const int32_t count =
+          plat::WideCharToMultiByte(codePage, kToCodePageFlags, &c, 1, bytes, sizeof bytes, nullptr, &usedDefault);
+      char16_t back[4] = {};
+      itself = count == 1 && !usedDefault && static_cast<uint8_t>(bytes[0]) == c &&
+               plat::MultiByteToWideChar(codePage, bytes, 1, back, 4) == 1 && back[0] == c;
     }
-  }
-  bool itself = true;
-  for (char16_t c = 1; c < 0x80 && itself; ++c) {
-    char bytes[4] = {};
-    bool usedDefault = false;
-    const int32_t count =
-        plat::WideCharToMultiByte(codePage, kToCodePageFlags, &c, 1, bytes, sizeof bytes, nullptr, &usedDefault);
-    char16_t back[4] = {};
-    itself = count == 1 && !usedDefault && static_cast<uint8_t>(bytes[0]) == c &&
-             plat::MultiByteToWideChar(codePage, bytes, 1, back, 4) == 1 && back[0] == c;
-  }
-  const uint64_t entry = (uint64_t(itself) << 32) | (uint64_t(codePage) + 1);
-  for (std::atomic<uint64_t>& slot : remembered) {
-    uint64_t expected = 0;
-    if (slot.compare_exchange_strong(expected, entry, std::memory_order_acq_rel) ||
-        static_cast<uint32_t>(expected) == codePage + 1)
-      break;
-  }
-  return itself;
+    return itself;
+  });
 }
 
 }  // namespace

@@ -384,6 +384,7 @@ void CFExport::BuildSectionTable() {
 
 void CFExport::BuildSectionMap() {
   sectionMap_.clear();
+  sectionMapSorted_ = true;
   if (bodyWithoutMarks_) {
     // The whole body is section 1.
     sectionMap_.push_back(SectionMapRec{1, 1, UINT32_MAX});
@@ -425,9 +426,27 @@ void CFExport::BuildSectionMap() {
       sectionMap_.push_back(SectionMapRec{s, f, l});
     }
   }
+  for (size_t i = 1; i < sectionMap_.size() && sectionMapSorted_; ++i)
+    sectionMapSorted_ = sectionMap_[i - 1].first <= sectionMap_[i].first && sectionMap_[i - 1].last <= sectionMap_[i].last;
 }
 
 uint32_t CFExport::FindSection(uint32_t position, uint32_t& section) const {
+  if (sectionMapSorted_) {
+    // Starts and ends both in order: the first stretch that begins after the position is found by
+    // halving, and the one before it is the last that can cover the position.
+    size_t low = 0, high = sectionMap_.size();
+    while (low < high) {
+      const size_t mid = low + (high - low) / 2;
+      if (sectionMap_[mid].first > position) {
+        high = mid;
+      } else {
+        low = mid + 1;
+      }
+    }
+    if (low > 0 && position <= sectionMap_[low - 1].last) section = sectionMap_[low - 1].section;
+    return low < sectionMap_.size() ? sectionMap_[low].first : 0;
+  }
+  // Marks out of order (a damaged document): every stretch in turn.
   for (const SectionMapRec& entry : sectionMap_) {
     if (entry.first > position) return entry.first;
     if (position <= entry.last) section = entry.section;
