@@ -118,6 +118,17 @@ unsigned char* AllocBytes(uint64_t size, bool zero, uint64_t& mapped) {
 // Resizes b's bytes to size (not 0), keeping what fits; false, with b as it was, when there is no
 // memory. Bytes beyond the old size are left as they come.
 bool ResizeBytes(Block& b, uint64_t size) {
+  if (b.mapped != 0 && !MapsOwnPages(size)) {
+    // Shrunk below the size of mapped blocks: back into the C heap, so that a small block does not
+    // hold a huge page. Should the heap have no room, the mapping shrinks instead.
+    if (unsigned char* data = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(size)))) {
+      std::memcpy(data, b.data, static_cast<size_t>(size));
+      UnmapPages(b.data, b.mapped);
+      b.data = data;
+      b.mapped = 0;
+      return true;
+    }
+  }
   if (b.mapped != 0) {
     if (MappedLength(size) == b.mapped) return true;
     unsigned char* data = RemapPages(b.data, b.mapped, size);
