@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "common/control_word_ids.h"
 #include "reader/char_format.h"
 #include "reader/para_format.h"
 
@@ -117,4 +118,10 @@ struct GroupStateRec {
   uint32_t charStyleId = 0;
 
   bool InTable() const { return (stateFlags & kStateTableMode) != 0; }
+  // Whether the group's tokens take the body's way through the token loop: its text is body text,
+  // and its destination is none of those that take every token themselves.
+  bool RoutesAsBody() const {
+    return textSlot == kSlotBody && destination != kCwColortbl && destination != kCwField && destination != kCwPict &&
+           destination != kCwStylesheet && destination != kCwFldinst;
+  }
 };

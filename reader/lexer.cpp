@@ -523,11 +523,7 @@ constexpr uint64_t kMaxBlockChars = 65000;
 // themselves, where only runs of such bytes can.
 bool BlockTextCodePage(CFImport& im, const char16_t*& table) {
   const GroupStateRec& s = im.curState_;
-  if (s.textSlot != kSlotBody || (s.stateFlags & (kStateDropText | kStateHiddenOrDeleted)) != 0) return false;
-  const uint32_t destination = s.destination;
-  if (destination == kCwField || destination == kCwPict || destination == kCwStylesheet ||
-      destination == kCwFldinst || destination == kCwColortbl)
-    return false;
+  if (!s.RoutesAsBody() || (s.stateFlags & (kStateDropText | kStateHiddenOrDeleted)) != 0) return false;
   if (im.blockList_ == nullptr || im.blockIndex_ >= im.blockList_->size()) return false;
   if (s.codePage != im.blockTextCodePage_) {
     // The answer for a code page stays the same: it is kept for the next run in the same one.
@@ -552,13 +548,11 @@ uint64_t TakePlainTextUnits(const uint8_t* in, uint64_t most, uint64_t readable,
                             char16_t* units, bool& special) {
   uint64_t i = 0;
 #if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128();
   const __m128i first = _mm_set1_epi8(31);
   for (; i < most && readable - i >= 16; i += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
     const uint32_t stops = PlainTextStops(v);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(units + i), _mm_unpacklo_epi8(v, zero));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(units + i + 8), _mm_unpackhi_epi8(v, zero));
+    text_units::StoreBytesAsUnits(v, units + i);
     uint64_t end = stops != 0 ? static_cast<uint64_t>(std::countr_zero(stops)) : 16;
     if (end > most - i) end = most - i;
     // A signed comparison with 31 catches the bytes below it and those from 0x80 up at once.

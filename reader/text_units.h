@@ -22,25 +22,32 @@ inline char16_t UnitOf(uint8_t b, const char16_t* table) {
   return ch;
 }
 
+#if defined(__SSE2__)
+// The sixteen bytes v as sixteen units at units, each byte its own value (the widening that every
+// table shares below 0x80).
+inline void StoreBytesAsUnits(__m128i v, char16_t* units) {
+  const __m128i zero = _mm_setzero_si128();
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(units), _mm_unpacklo_epi8(v, zero));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(units + 8), _mm_unpackhi_epi8(v, zero));
+}
+#endif
+
 // The n bytes as units; bytes from 31 to 127 are themselves, the others go through UnitOf. table may
 // be null when every byte is from 31 to 127. readable (at least n) is how many bytes at bytes may
 // be read: a last group of fewer than sixteen is read whole where that many are there.
 inline void Widen(const uint8_t* bytes, uint64_t n, const char16_t* table, char16_t* units, uint64_t readable) {
   uint64_t i = 0;
 #if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128();
   const __m128i first = _mm_set1_epi8(31);
   for (; i < n && readable - i >= 16; i += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
     // A signed comparison with 31 catches the bytes below it and those from 0x80 up at once.
     uint32_t lanes = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmplt_epi8(v, first)));
     if (n - i >= 16) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(units + i), _mm_unpacklo_epi8(v, zero));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(units + i + 8), _mm_unpackhi_epi8(v, zero));
+      StoreBytesAsUnits(v, units + i);
     } else {
       char16_t last[16];
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(last), _mm_unpacklo_epi8(v, zero));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(last + 8), _mm_unpackhi_epi8(v, zero));
+      StoreBytesAsUnits(v, last);
       std::memcpy(units + i, last, 2 * static_cast<size_t>(n - i));
       lanes &= (1u << (n - i)) - 1;
     }

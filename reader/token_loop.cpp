@@ -286,8 +286,7 @@ bool CFImport::RouteToken() {
   const uint32_t destination = curState_.destination;
   const uint32_t flags = curState_.stateFlags;
   if (tokenId_ >= 0 && tokenId_ < kTokenIdCount && !kBodyRoutedTokens[static_cast<size_t>(tokenId_)] &&
-      curState_.textSlot == kSlotBody && destination != kCwColortbl && destination != kCwField &&
-      destination != kCwPict && destination != kCwStylesheet && destination != kCwFldinst)
+      curState_.RoutesAsBody())
     return false;
 
   // Destinations that take every token themselves.
