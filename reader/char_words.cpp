@@ -12,7 +12,6 @@ constexpr uint32_t kNoBackColor = 0x50000000u;
 constexpr uint32_t kAutoColor = 0xFF000000u;
 
 // Property mask bits.
-constexpr uint32_t kPropFont = 0x1;
 constexpr uint32_t kPropSize = 0x2;
 constexpr uint32_t kPropWeight = 0x4;
 constexpr uint32_t kPropItalic = 0x8;

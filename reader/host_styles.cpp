@@ -146,17 +146,15 @@ void CFImport::LookupBuiltinStyle(const StyleEntryRec& entry, uint8_t* record) {
 }
 
 void CFImport::NameUnnamedStyle(StyleEntryRec& entry) {
-  FWString candidate;
-  if (entry.state.styleNumber == 0) {
-    candidate = u"Normal";
-  } else {
-    candidate = u"s";
-    AppendDecimal(candidate, entry.state.styleNumber);
-  }
-  while (styleNameSet_.count(candidate) != 0) {
-    candidate = u"s";
-    AppendDecimal(candidate, generatedStyleName_++);
-  }
+  // "s" and a number; built from one character, which GCC 12 at -O3 does not mistake for an
+  // overlapping copy as it does the assignment of a literal over an existing string.
+  auto numbered = [](auto number) {
+    FWString name(1, u's');
+    AppendDecimal(name, number);
+    return name;
+  };
+  FWString candidate = entry.state.styleNumber == 0 ? FWString(u"Normal") : numbered(entry.state.styleNumber);
+  while (styleNameSet_.count(candidate) != 0) candidate = numbered(generatedStyleName_++);
   entry.nameOffset = static_cast<uint32_t>(styleNames_.size());
   entry.nameLength = static_cast<uint32_t>(candidate.size());
   styleNames_ += candidate;

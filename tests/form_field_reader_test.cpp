@@ -40,10 +40,9 @@ std::string Hex(const std::vector<uint8_t>& bytes) {
 
 // An 8-bit FFDATA block: bit word, maximum length, size, 0, then the given tail.
 std::vector<uint8_t> EightBit(uint16_t bits, int16_t maximum, std::vector<uint8_t> tail) {
-  std::vector<uint8_t> out = {uint8_t(bits), uint8_t(bits >> 8), uint8_t(maximum), uint8_t(uint16_t(maximum) >> 8),
-                              0, 0, 0, 0};
-  out.insert(out.end(), tail.begin(), tail.end());
-  return out;
+  const uint8_t head[8] = {uint8_t(bits), uint8_t(bits >> 8), uint8_t(maximum), uint8_t(uint16_t(maximum) >> 8)};
+  tail.insert(tail.begin(), head, head + 8);
+  return tail;
 }
 
 TEST(FormFieldReader, FormFieldWordsBecomeThePropertyText) {

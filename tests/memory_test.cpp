@@ -80,7 +80,15 @@ TEST(Buffer, ResizingASharedBlockCopiesOnWrite) {
   EXPECT_TRUE(AllEqual(a.Data(), 8, 1));
   CFBuffer c;
   c = a;
+  // Assigning a buffer to itself is the case under test.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wself-assign-overloaded"
+#endif
   c = c;
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
   EXPECT_EQ(a.GetRefCount(), 2u);
 }
 

@@ -25,7 +25,6 @@ constexpr uint32_t kFrameBlockCount = 2;   // u16 in a TextFrameDocument
 constexpr uint32_t kFrameFirstBlock = 4;   // u32
 constexpr uint32_t kFrameFixedCount = 8;   // u16
 constexpr uint32_t kFrameFixedOffset = 10;  // u32
-constexpr uint32_t kInfoHeaderSize = 48;
 constexpr uint32_t kFrameInfoLine = 34;
 constexpr int32_t kDefaultTop = 567;
 constexpr uint32_t kFirstShapeId = 1025;
