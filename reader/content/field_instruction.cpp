@@ -270,7 +270,8 @@ bool CFImport::EvalFieldInstruction() {
   if (openFieldId_ == 0) fields_.openCode = static_cast<uint32_t>(code);
   TrimSpaces(arguments);
 
-  if ((entry.flags & (kEntryWordField | kEntryMayStayWord)) && openFieldId_ == 0 && IsFieldKept(code)) {
+  if ((entry.flags & (kEntryWordField | kEntryMayStayWord)) && openFieldId_ == 0 && IsFieldKept(code) &&
+      FieldIdLeft()) {
     NewOpenField(HostFieldType::WordField);
     fields_.openCode = static_cast<uint32_t>(code);
     entry.flags |= kEntryHostField | kEntryWordField;

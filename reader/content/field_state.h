@@ -60,6 +60,8 @@ constexpr uint32_t kOptionMergeMode = 0x100000;
 
 // Nesting levels of "field" groups past this are skipped like unknown groups.
 constexpr uint32_t kMaxFieldLevel = 64;
+// Runs and records carry 16-bit field ids: a field past the last id keeps its text but no field.
+constexpr uint32_t kLastFieldId = 0xFFFF;
 constexpr uint32_t kInitialStackEntries = 21;
 constexpr uint32_t kKeepFlagCount = 102;
 
