@@ -40,6 +40,10 @@ constexpr uint32_t kEntryInsideWord = 0x800;     // nested in a field that stays
 constexpr uint32_t kEntryWordFamily = kEntryWordField | kEntryMayStayWord | kEntryInsideWord;
 constexpr uint32_t kEntryFormField = 0x4000;     // form-field state
 constexpr uint32_t kEntryLinkedPictureMissing = 0x8000;
+// A field inside another field's instruction: its instruction, in braces, becomes part of the outer
+// instruction and its result is no text of the document.
+constexpr uint32_t kEntryInInstruction = 0x10000;
+constexpr uint32_t kEntryHoldsNested = 0x20000;  // the instruction holds a nested field
 
 // Parse state of the host's own field groups.
 constexpr uint32_t kQvAcceptsData = 0x1;
