@@ -25,6 +25,11 @@ inline int32_t GetFieldCode(const FWString& name) {
   return name.find(u'\0') == FWString::npos ? GetFieldCode(name.c_str()) : 0;
 }
 
+// A field nested in an instruction is held in the instruction's text in braces. For each unit of the
+// text: the position of the brace that pairs with it, npos for a brace without a partner and for
+// every other unit.
+FVector<size_t> FieldInstructionBraces(const FWString& instruction);
+
 // The format id of a "\*" switch name that is not a number format (case and character formats).
 constexpr uint32_t kNotNumberFormat = 255;
 

@@ -268,6 +268,7 @@ class CFImport {
   FieldStackEntryRec& CurrentFieldEntry();  // the entry of the current level, made current
   void ClearOpenField();                    // the open host field: none
   uint32_t NewOpenField(fieldrd::HostFieldType type);  // the counter's next id becomes the open host field
+  bool FieldIdLeft() const;  // whether the counter has an id left to give out
   bool IsFieldKept(int32_t code);
   void BuildWordFieldData(int32_t code, const FWString& arguments);
   void BuildFormFieldProperties(int32_t code);  // form fields

@@ -15,12 +15,12 @@ inline constexpr uint16_t kNoParameterIds[26] = {
 };
 
 // Destinations behind "\*" that the reader understands; any other ignorable destination is skipped.
-inline constexpr uint16_t kKeptIgnorableIds[40] = {
+inline constexpr uint16_t kKeptIgnorableIds[41] = {
     kCwBackground, kCwBkmkstart, kCwCs, kCwDatafield, kCwDo, kCwDs,
     kCwFfdeftext, kCwFfentrymcr, kCwFfexitmcr, kCwFfformat, kCwFfhelptext, kCwFfl,
     kCwFfname, kCwFfstattext, kCwFldinst, kCwFormfield, kCwGenerator, kCwHlinkbase,
     kCwListoverridetable, kCwListtable, kCwNesttableprops, kCwObjclass, kCwObjdata, kCwOleclsid,
     kCwPicprop, kCwPn, kCwPnseclvl, kCwPxe, kCwS, kCwShpinst,
     kCwShppict, kCwQvNetCntlXML, kCwQvObject, kCwQvfielddatadef, kCwQvfieldend, kCwQvfieldstart,
-    kCwQvfieldtext, kCwQvfixedobj, kCwQvlink, kCwUd,
+    kCwQvfieldtext, kCwQvfixedobj, kCwQvlink, kCwUd, kCwFldrslt,
 };

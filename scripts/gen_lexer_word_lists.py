@@ -24,6 +24,9 @@ import gen_control_words  # noqa: E402
 NO_PARAMETER = re.compile(r"take no parameter and return at once: (.*?), and an unrecognised control symbol")
 KEPT_IGNORABLE = re.compile(r"When that word is one of (.*?), the \"\*\" has no further effect")
 WORD = re.compile(r'"([^"]*)"')
+# Read behind "\\*" as well, beyond the description's list: other writers mark a field's result
+# ignorable, yet it is the field's visible text.
+EXTRA_KEPT = ["fldrslt"]
 
 SCRIPT_NAME = "scripts/gen_lexer_word_lists.py"
 
@@ -86,6 +89,7 @@ def main(argv):
     output = argv[2] if len(argv) == 3 else os.path.join(here, "..", "reader", "lexer_word_lists.h")
     table = set(gen_control_words.read_words(argv[1]))
     no_parameter, kept = read_lists(argv[1])
+    kept += [w for w in EXTRA_KEPT if w not in kept]
     for w in no_parameter + kept:
         if w not in table:
             fail(f"{w!r} is not in the control-word table")

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "rtffilter/rtffilter.h"
 #include "reader/import.h"
@@ -163,6 +164,39 @@ TEST(FieldRecords, MalformedFieldStructureEndsTheImport) {
     }
     EXPECT_EQ(fieldtest::Import(kHead + body + "}", kLinks | RTF_OPT_KEEP_WORD_FIELDS).result, c.result);
   }
+}
+
+TEST(FieldRecords, PastTheLastFieldIdTheTextStaysWithoutItsField) {
+  // Bookmarks use up every id; each kind of field after them keeps its text and loses only its link.
+  constexpr size_t kIds = 0xFFFF;
+  std::string body;
+  body.reserve(kIds * 20 + 1000);
+  for (size_t i = 0; i < kIds; ++i) body += i % 100 == 99 ? R"({\*\bkmkstart b}x\par)" : R"({\*\bkmkstart b}x)";
+  body += R"(\par{\field{\*\fldinst HYPERLINK "http://x.org/"}{\fldrslt LINK}})"
+          R"({\field{\*\fldinst REF bm}{\fldrslt WORD}}{\*\bkmkstart last}{\*\qvlink #QVLINK#http://x.org/})"
+          R"({\*\qvfieldstart\qvfieldtype6\qvfieldflags3}OWN{\*\qvfieldend}{\chcbpat1 BACK}\par)";
+  const fieldtest::Imported im =
+      fieldtest::Import(kHead + body + "}", kLinks | RTF_OPT_KEEP_WORD_FIELDS | RTF_OPT_BACKCOLOR_FIELDS);
+  ASSERT_EQ(im.result, 0);
+  ASSERT_TRUE(im.doc.ok) << im.doc.failure;
+  size_t fieldRuns = 0;
+  std::vector<bool> seen(kIds + 1, false);
+  size_t distinct = 0;
+  for (const hostdoc::WalkedBlock& b : im.doc.blocks) {
+    std::vector<bool> carried(kIds + 1, false);
+    for (const hostdoc::WalkedRun& r : b.runs) {
+      if (r.fieldId == 0) continue;
+      ++fieldRuns;
+      carried[r.fieldId] = true;
+      if (!seen[r.fieldId]) ++distinct;
+      seen[r.fieldId] = true;
+    }
+    for (const hostdoc::WalkedField& f : b.fields) EXPECT_TRUE(f.id != 0 && carried[f.id]) << "record of id " << f.id;
+  }
+  EXPECT_EQ(fieldRuns, kIds);
+  EXPECT_EQ(distinct, kIds);
+  const std::string last = fieldtest::Text(im.doc.blocks.back());
+  EXPECT_EQ(last.substr(last.rfind('|', last.size() - 2) + 1), "LINKWORDQVLINKOWNBACK|");
 }
 
 }  // namespace

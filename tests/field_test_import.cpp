@@ -25,6 +25,7 @@ Imported Import(const std::string& rtf, uint32_t optionBits, const char16_t* nam
   if (out.result != 0) return out;
   HostBlock document = HostBlock::Adopt(io.output);
   out.doc = hostdoc::WalkHostDocument(document.Data(), document.Size());
+  out.bytes.assign(document.Data(), document.Data() + document.Size());
   return out;
 }
 

@@ -12,6 +12,7 @@ namespace fieldtest {
 struct Imported {
   int16_t result = -1;
   hostdoc::WalkedDocument doc;
+  std::vector<uint8_t> bytes;  // the host document itself
 };
 
 // names: the host's list of kept field names (each followed by a 0), or null for none.

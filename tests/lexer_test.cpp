@@ -81,6 +81,7 @@ TEST(Lexer, TokenizesTheEdgeCases) {
 
       // Ignorable destinations.
       {"a destination the reader knows is read", R"({\*\fldinst x})", {}, R"({ \* \fldinst "x" })"},
+      {"a field result marked ignorable is read", R"({\*\fldrslt x})", {}, R"({ \* \fldrslt "x" })"},
       {"an unknown destination is skipped whole, bin data included", R"({\*\unknown {\b y}\bin2 }}z}w)", {},
        R"({ \? } "w")"},
       {"a star without a word", R"({\* x})", {}, R"({ \? " x" })"},
@@ -130,7 +131,7 @@ TEST(Lexer, TokenizesTheEdgeCases) {
 TEST(Lexer, GeneratedWordListsMatchTheirSource) {
   auto has = [](const auto& ids, uint16_t id) { return std::find(std::begin(ids), std::end(ids), id) != std::end(ids); };
   EXPECT_EQ(std::size(kNoParameterIds), 26u);
-  EXPECT_EQ(std::size(kKeptIgnorableIds), 40u);
+  EXPECT_EQ(std::size(kKeptIgnorableIds), 41u);
   EXPECT_TRUE(has(kNoParameterIds, kCwLquote));
   EXPECT_TRUE(has(kNoParameterIds, kCwSymBackslash));
   EXPECT_TRUE(has(kNoParameterIds, kCwQvlink));
@@ -138,6 +139,7 @@ TEST(Lexer, GeneratedWordListsMatchTheirSource) {
   EXPECT_TRUE(has(kKeptIgnorableIds, kCwBackground));
   EXPECT_TRUE(has(kKeptIgnorableIds, kCwQvNetCntlXML));
   EXPECT_TRUE(has(kKeptIgnorableIds, kCwUd));
+  EXPECT_TRUE(has(kKeptIgnorableIds, kCwFldrslt));
   EXPECT_FALSE(has(kKeptIgnorableIds, kCwBkmkend));
 }
 

@@ -272,6 +272,8 @@ class CFExport {
   void WriteWordFieldStart(const ExportFieldRec& record);
   void BeginField(const ExportFieldRec& record);  // a merge field: a locked field of the record's text
   void PutFieldInstName(uint32_t code);
+  // A Word field's instruction text; a nested field, held in braces, becomes a field of its own.
+  void PutFieldInstruction(const FWString& instruction);
   void WritePageNumberField(const ExportFieldRec* record);
   void WritePageCountField(const ExportFieldRec* record);
   void WritePageField(uint32_t code, const ExportFieldRec* record);

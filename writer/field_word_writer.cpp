@@ -76,12 +76,42 @@ void CFExport::WriteWordFieldStart(const ExportFieldRec& record) {
   out_.PutGroupKeyword(kCwField);
   out_.PutIgnorableGroup(kCwFldinst);
   out_.PutLiteral("{");
-  out_.PutWString(instruction.c_str());
+  PutFieldInstruction(instruction);
   // The braces that close the instruction keep a blank its last control word left.
   out_.PutRawBytes(reinterpret_cast<const uint8_t*>(" }}"), 3);
   out_.PutGroupKeyword(kCwFldrslt);
   out_.PutLiteral("{");
   out_.CheckThreshold();
+}
+
+void CFExport::PutFieldInstruction(const FWString& instruction) {
+  // The fields open and close in order without recursion; a brace without its partner stays text.
+  const size_t n = instruction.size();
+  const FVector<size_t> partner = FieldInstructionBraces(instruction);
+  FWString text;
+  auto flush = [&] {
+    if (text.empty()) return;
+    out_.PutWString(text.c_str());
+    text.clear();
+  };
+  for (size_t i = 0; i < n; ++i) {
+    const char16_t c = instruction[i];
+    if (partner[i] == FWString::npos) {
+      text.push_back(c);
+      continue;
+    }
+    flush();
+    if (c == u'{') {
+      out_.PutGroupKeyword(kCwField);
+      out_.PutIgnorableGroup(kCwFldinst);
+      out_.PutLiteral("{");
+    } else {
+      out_.PutLiteral("}}");
+      out_.PutGroupKeyword(kCwFldrslt);
+      out_.PutLiteral("}}");
+    }
+  }
+  flush();
 }
 
 void CFExport::BeginField(const ExportFieldRec& record) {

@@ -58,6 +58,8 @@ enum RtfFilterResult {
 #define RTF_OPT_HOST_LINKS 0x400u        /* read the host's own links, fields and bookmarks */
 #define RTF_OPT_BACKCOLOR_FIELDS 0x800u  /* runs with a background colour become host fields */
 #define RTF_OPT_NO_OBJECT_CONVERT 0x10000u
+/* Word fields stay fields; a field nested in a kept field's instruction is held in that instruction
+   as its own instruction text in braces, "{MERGEFIELD a}", and is written back as a nested field. */
 #define RTF_OPT_KEEP_WORD_FIELDS 0x80000u
 #define RTF_OPT_MERGE_FIELDS 0x100000u
 

@@ -231,6 +231,19 @@ bool CFImport::EvalFieldInstruction() {
     entry.instruction.clear();
   };
   TrimSpaces(entry.instruction);
+  if (entry.flags & kEntryInInstruction) {
+    // The outer field is evaluated with it, if at all; this one makes nothing of its own.
+    if (!entry.instruction.empty() && level > 1) {
+      FieldStackEntryRec& outer = fields_.stack[level - 1];
+      outer.instruction.push_back(u'{');
+      outer.instruction += entry.instruction;
+      outer.instruction.push_back(u'}');
+      outer.flags |= kEntryHoldsNested;
+    }
+    if (entry.flags & kEntryFormField) formField_.Reset();
+    finish(true);
+    return false;
+  }
   if (entry.instruction.empty()) {
     finish(true);
     return false;
@@ -243,7 +256,8 @@ bool CFImport::EvalFieldInstruction() {
     copy.erase(0, 1);
   } else {
     size_t end = 0;
-    while (end < copy.size() && copy[end] != u' ' && copy[end] != u'\\' && copy[end] != u'"') ++end;
+    while (end < copy.size() && copy[end] != u' ' && copy[end] != u'\\' && copy[end] != u'"' && copy[end] != u'{')
+      ++end;
     if (end == 0) {
       finish(true);
       return false;
@@ -270,7 +284,8 @@ bool CFImport::EvalFieldInstruction() {
   if (openFieldId_ == 0) fields_.openCode = static_cast<uint32_t>(code);
   TrimSpaces(arguments);
 
-  if ((entry.flags & (kEntryWordField | kEntryMayStayWord)) && openFieldId_ == 0 && IsFieldKept(code)) {
+  if ((entry.flags & (kEntryWordField | kEntryMayStayWord)) && openFieldId_ == 0 && IsFieldKept(code) &&
+      FieldIdLeft()) {
     NewOpenField(HostFieldType::WordField);
     fields_.openCode = static_cast<uint32_t>(code);
     entry.flags |= kEntryHostField | kEntryWordField;
@@ -278,6 +293,8 @@ bool CFImport::EvalFieldInstruction() {
     finish(false);
     return false;
   }
+  // A nested field's value is not known here: the special kinds cannot be made from the instruction.
+  if (entry.flags & kEntryHoldsNested) code = -1;
   switch (code) {
     case 0:
       if (level == 1 && openFieldId_ == 0 && (optionBits_ & kOptionMergeMode)) InsertMergeField(entry.instruction);

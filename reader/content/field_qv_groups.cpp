@@ -176,7 +176,7 @@ void CFImport::EndQvFieldGroup(uint32_t destination) {
     case kCwQvfieldstart: {
       const bool pageField = openFieldType_ == static_cast<uint32_t>(HostFieldType::PageNumber) ||
                              openFieldType_ == static_cast<uint32_t>(HostFieldType::PageCount);
-      if ((pageField && storyKind_ != kStoryHeaderFooter) || (parse & kQvDropped)) {
+      if ((pageField && storyKind_ != kStoryHeaderFooter) || (parse & kQvDropped) || !FieldIdLeft()) {
         fields_.qvData.Release();
         fields_.record = HostFieldRec{};
         parse = kQvDropped;
@@ -231,7 +231,7 @@ void CFImport::EndQvLinkGroup() {
   if (displayEnd == first + 1) return;
   FWString target = second == FWString::npos ? FWString() : text.substr(second + 1);
   AppendBlockText(text.data() + first + 1, displayEnd - first - 1);
-  if (!target.empty()) {
+  if (!target.empty() && FieldIdLeft()) {
     const uint32_t id = NewOpenField(HostFieldType::Hyperlink);
     HostFieldRec record;
     record.id = id;

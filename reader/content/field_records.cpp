@@ -56,6 +56,8 @@ uint32_t CopyRecords(const CFBuffer& from, uint16_t id, CFBuffer& to) {
 
 uint32_t CFImport::FieldCount() const { return fieldIdCounter_; }
 
+bool CFImport::FieldIdLeft() const { return fieldIdCounter_ < fieldrd::kLastFieldId; }
+
 void CFImport::AddFieldRecord(const HostFieldRec& record) {
   CFTextBlock& block = CurrentBlock();
   const int kind = record.type == 0 ? 0 : 1;
@@ -192,6 +194,7 @@ uint32_t CFImport::NewOpenField(HostFieldType type) {
 }
 
 uint32_t CFImport::StartHostField(HostFieldType type) {
+  if (!FieldIdLeft()) return 0;
   CFTextBlock& block = CurrentBlock();
   if (!block.runs_.empty() && block.runs_.back().Length() == 0) {
     TextRunRec& run = block.runs_.back();
@@ -212,7 +215,8 @@ void CFImport::AddBackColorField() {
   if (block.runs_.empty()) return;
   TextRunRec& run = block.runs_.back();
   const uint32_t color = run.BackColor();
-  if (run.FieldId() != 0 || run.Length() == 0 || color == 0 || color == kAutomaticBackColor || color == kNoBackColor)
+  if (run.FieldId() != 0 || run.Length() == 0 || color == 0 || color == kAutomaticBackColor || color == kNoBackColor ||
+      !FieldIdLeft())
     return;
   ++fieldIdCounter_;
   run.SetFieldId(static_cast<uint16_t>(fieldIdCounter_));

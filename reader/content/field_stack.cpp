@@ -61,9 +61,11 @@ void CFImport::HandleFieldWord() {
       SkipGroup();
       return;
     }
+    const bool inInstruction = s.destination == kCwFldinst;
     BeginFieldLevel();
     const uint32_t level = s.fieldLevel;
     FieldStackEntryRec& entry = fields_.stack[level];
+    if (inInstruction) entry.flags |= fieldrd::kEntryInInstruction;
     if (level > 1 && (fields_.stack[level - 1].flags & fieldrd::kEntryWordFamily)) {
       entry.flags |= fieldrd::kEntryInsideWord;
     } else if ((optionBits_ & fieldrd::kOptionKeepWordFields) && openFieldId_ == 0) {
@@ -96,7 +98,8 @@ void CFImport::HandleFieldWord() {
     case kCwFldrslt:
       if (s.destination != kCwField) ThrowFilterError(FilterErrorCode::BadStructure);
       s.destination = kCwFldrslt;
-      if ((entry.flags & fieldrd::kEntryResultReplaced) && !(entry.flags & fieldrd::kEntryHostField)) {
+      if (((entry.flags & fieldrd::kEntryResultReplaced) && !(entry.flags & fieldrd::kEntryHostField)) ||
+          (entry.flags & fieldrd::kEntryInInstruction)) {
         s.destinationToFinish = 0;
         SkipGroup();
         return;

@@ -40,6 +40,10 @@ constexpr uint32_t kEntryInsideWord = 0x800;     // nested in a field that stays
 constexpr uint32_t kEntryWordFamily = kEntryWordField | kEntryMayStayWord | kEntryInsideWord;
 constexpr uint32_t kEntryFormField = 0x4000;     // form-field state
 constexpr uint32_t kEntryLinkedPictureMissing = 0x8000;
+// A field inside another field's instruction: its instruction, in braces, becomes part of the outer
+// instruction and its result is no text of the document.
+constexpr uint32_t kEntryInInstruction = 0x10000;
+constexpr uint32_t kEntryHoldsNested = 0x20000;  // the instruction holds a nested field
 
 // Parse state of the host's own field groups.
 constexpr uint32_t kQvAcceptsData = 0x1;
@@ -60,6 +64,8 @@ constexpr uint32_t kOptionMergeMode = 0x100000;
 
 // Nesting levels of "field" groups past this are skipped like unknown groups.
 constexpr uint32_t kMaxFieldLevel = 64;
+// Runs and records carry 16-bit field ids: a field past the last id keeps its text but no field.
+constexpr uint32_t kLastFieldId = 0xFFFF;
 constexpr uint32_t kInitialStackEntries = 21;
 constexpr uint32_t kKeepFlagCount = 102;
 

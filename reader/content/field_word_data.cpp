@@ -16,7 +16,8 @@ bool IsDroppedControl(char16_t c) { return c < 32 && c != u'\t'; }
 // Reads the arguments and switches of an instruction into the items of the field data.
 class WordFieldArgumentReader {
  public:
-  WordFieldArgumentReader(const FWString& text, FWString& data) : a_(text), data_(data) {}
+  WordFieldArgumentReader(const FWString& text, FWString& data)
+      : a_(text), data_(data), braces_(FieldInstructionBraces(text)) {}
 
   void Read() {
     const size_t n = a_.size();
@@ -33,6 +34,14 @@ class WordFieldArgumentReader {
           if (!IsDroppedControl(a_[k])) text.push_back(a_[k]);
         Argument(text, true);
         i = close == FWString::npos ? n : close + 1;
+      } else if (c == u'{' && braces_[i] != FWString::npos) {
+        // A nested field, in braces, is one argument.
+        const size_t end = braces_[i];
+        FWString text;
+        for (size_t k = i; k <= end; ++k)
+          if (!IsDroppedControl(a_[k])) text.push_back(a_[k]);
+        Argument(text, false);
+        i = end + 1;
       } else if (c == u'\\') {
         if (i + 1 >= n) break;
         const char16_t d = a_[i + 1];
@@ -119,6 +128,7 @@ class WordFieldArgumentReader {
 
   const FWString& a_;
   FWString& data_;
+  const FVector<size_t> braces_;  // the partner of each brace
   FWString pending_;
   size_t cut_ = FWString::npos;
 };

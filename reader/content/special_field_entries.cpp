@@ -39,7 +39,7 @@ namespace {
 bool EntryMaySkip(CFImport& im, int32_t code) {
   GroupStateRec& s = im.curState_;
   if (!(im.optionBits_ & fieldrd::kOptionKeepWordFields) || !im.IsFieldKept(code) || im.openFieldId_ != 0 ||
-      s.textSlot != kSlotBody || s.destinationToFinish != 0)
+      s.textSlot != kSlotBody || s.destinationToFinish != 0 || !im.FieldIdLeft())
     return true;
   if (s.fieldLevel > 0 && (im.CurrentFieldEntry().flags & fieldrd::kEntryWordFamily)) return true;
   return s.fieldLevel >= fieldrd::kMaxFieldLevel;

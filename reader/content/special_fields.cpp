@@ -49,7 +49,7 @@ void SkipBlanks(const FWString& a, size_t& i) {
 }
 
 void InsertPageField(CFImport& im, HostFieldType type, uint32_t value) {
-  if (im.openFieldId_ != 0 || im.storyKind_ != CFImport::kStoryHeaderFooter) return;
+  if (im.openFieldId_ != 0 || im.storyKind_ != CFImport::kStoryHeaderFooter || !im.FieldIdLeft()) return;
   CFTextBlock& block = im.CurrentBlock();
   if (!block.runs_.empty() && block.runs_.back().Length() == 0) return;
   HostFieldRec record;
@@ -142,7 +142,7 @@ bool CFImport::InsertSymbolField(const FWString& arguments) {
 }
 
 void CFImport::InsertMergeField(const FWString& arguments) {
-  if (curState_.fieldLevel != 1 || openFieldId_ != 0) return;
+  if (curState_.fieldLevel != 1 || openFieldId_ != 0 || !FieldIdLeft()) return;
   FWString text = arguments;
   TrimSpaces(text);
   const uint32_t id = NewOpenField(HostFieldType::TextField);
@@ -152,7 +152,7 @@ void CFImport::InsertMergeField(const FWString& arguments) {
 }
 
 bool CFImport::ParseHyperlinkField(const FWString& arguments) {
-  if (openFieldId_ != 0 || !(optionBits_ & fieldrd::kOptionHostLinks)) return false;
+  if (openFieldId_ != 0 || !(optionBits_ & fieldrd::kOptionHostLinks) || !FieldIdLeft()) return false;
   const FWString& a = arguments;
   size_t i = 0;
   SkipBlanks(a, i);
