@@ -200,14 +200,18 @@ uint32_t CFImport::FinishSections() {
       if (story.empty()) continue;
       if (story.size() > 1) story.resize(1);
       CFTextBlock& block = story.front();
-      const uint32_t size = block.recordSize_;
       // A story that failed before its first block was finished cannot be written.
-      if (size == 0) {
+      if (block.recordSize_ == 0) {
         if (storyOutOfMemory_) throw FilterBadAlloc();
         ThrowFilterError(FilterErrorCode::Internal);
       }
+      // The story is as long as its packed record once its shapes are converted: what the shapes
+      // add (frames, inline objects and their extension records, frames nested in frames) is known
+      // only then, as for a body block.
       PackTextBlock(block, true);
-      if (block.record_.Length() != size) ThrowFilterError(FilterErrorCode::Internal);
+      if (block.record_.Length() > UINT32_MAX) ThrowFilterError(FilterErrorCode::Internal);
+      const uint32_t size = static_cast<uint32_t>(block.record_.Length());
+      block.recordSize_ = size;
       if (s.objectBytes[slot] != 0) {
         length += uint64_t(s.objectBytes[slot]) + 2;
         record |= ObjectFlag(slot);

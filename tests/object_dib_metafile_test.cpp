@@ -249,17 +249,7 @@ CachedDibStorage StorageCachingDib(const std::vector<uint8_t>& dib) {
   }
   if (SUCCEEDED(hr)) hr = persist->Save(storage, TRUE);
   if (SUCCEEDED(hr)) persist->SaveCompleted(nullptr);
-  if (SUCCEEDED(hr)) hr = storage->Commit(STGC_DEFAULT);
-  STATSTG stat;
-  std::memset(&stat, 0, sizeof stat);
-  HGLOBAL whole = nullptr;
-  if (SUCCEEDED(hr)) hr = bytes->Stat(&stat, STATFLAG_NONAME);
-  if (SUCCEEDED(hr)) hr = ::GetHGlobalFromILockBytes(bytes, &whole);
-  if (SUCCEEDED(hr)) {
-    const uint8_t* p = static_cast<const uint8_t*>(::GlobalLock(whole));
-    out.bytes.assign(p, p + stat.cbSize.QuadPart);
-    ::GlobalUnlock(whole);
-  }
+  if (SUCCEEDED(hr)) out.bytes = objtest::CommittedStorageBytes(bytes, storage);
   if (persist != nullptr) persist->Release();
   if (cache != nullptr) cache->Release();
   if (unknown != nullptr) unknown->Release();

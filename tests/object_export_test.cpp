@@ -168,22 +168,21 @@ TEST(OleExport, DamagedStoragesAreRefusedInBounds) {
   EXPECT_EQ(ToOle1({1, 2, 3}).result, plat::kOleBadFormat);
 }
 
-// A presentation stream as a data cache writes it: clipboard format, no target device, content
-// aspect, every index, extents and the data.
-std::vector<uint8_t> PresentationStream(uint32_t format, const std::vector<uint8_t>& data) {
+// A presentation stream as a data cache writes it: clipboard format (0: none; a registered format by
+// its name), no target device, content aspect, every index, extents and the data.
+std::vector<uint8_t> PresentationStream(uint32_t format, const std::vector<uint8_t>& data, const std::string& name = "") {
   hostdoc::ByteWriter w;
-  w.U32(0xFFFFFFFFu).U32(format).U32(4).U32(1).U32(0xFFFFFFFFu).U32(0x10).U32(0).U32(2540).U32(1270);
+  if (!name.empty()) {
+    w.U32(static_cast<uint32_t>(name.size() + 1));
+    for (char c : name) w.U8(static_cast<uint8_t>(c));
+    w.U8(0);
+  } else if (format == 0) {
+    w.U32(0);
+  } else {
+    w.U32(0xFFFFFFFFu).U32(format);
+  }
+  w.U32(4).U32(1).U32(0xFFFFFFFFu).U32(0x10).U32(0).U32(2540).U32(1270);
   w.U32(static_cast<uint32_t>(data.size())).Put(data);
-  return w.bytes;
-}
-
-// OLE object data of the host's own item class around a storage.
-std::vector<uint8_t> OwnItem(const std::vector<uint8_t>& storage) {
-  const uint32_t s = static_cast<uint32_t>(storage.size());
-  hostdoc::ByteWriter w;
-  w.U32(s + 54).U16(0xFFFF).U16(0).U16(10);
-  for (const char* c = "ROzedaZuvu"; *c != 0; ++c) w.U8(static_cast<uint8_t>(*c));
-  w.U8(0).U8(1).U8(0).U8(0).U32(1).U32(1).U16(0).U32(1).U32(s).Put(storage).Zeros(16);
   return w.bytes;
 }
 
@@ -230,6 +229,9 @@ TEST(OleExport, CachedBitmapIsDrawnAsTheResult) {
        drawnBytes},
       {"a bitmap cut short", {PresentationStream(8, cut)}, rectangleBytes},
       {"another format alone", {PresentationStream(2, {1, 2, 3, 4})}, rectangleBytes},
+      // How a cache of an enhanced metafile is stored: no format here, the picture in another stream.
+      {"no format", {PresentationStream(0, {})}, rectangleBytes},
+      {"a format known by its name", {PresentationStream(0, {1, 2, 3, 4}, "Embed Source")}, rectangleBytes},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -244,7 +246,7 @@ TEST(OleExport, CachedBitmapIsDrawnAsTheResult) {
     hostdoc::ByteWriter head;
     head.U16(0x8001).U16(0).U16(0x4000).U16(100).U16(100).U16(1440).U16(720).U16(0).U32(0);
     hostdoc::BlockBuilder block(u"x\x01y");
-    block.ObjectRecord(head.bytes, OwnItem(std::vector<uint8_t>(written.begin(), written.end())));
+    block.ObjectRecord(head.bytes, objtest::OwnItem(std::vector<uint8_t>(written.begin(), written.end())));
     const ExportedRtf rtf = ExportToRtf(hostdoc::DocBuilder().Block(block.Build()).Build());
     ASSERT_EQ(rtf.code, 0);
     EXPECT_NE(rtf.rtf.find("{\\*\\objdata"), std::string::npos);

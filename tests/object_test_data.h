@@ -1,7 +1,14 @@
 // OLE 1.0 streams and RTF object groups built by the object tests.
 #pragma once
+#ifdef _WIN32
+#include <windows.h>
+#include <objbase.h>
+#include <ole2.h>
+#endif
+
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -51,6 +58,43 @@ inline std::vector<uint8_t> SmallMetafile() {
           7, 0, 0, 0, 0x1B, 4, 50, 0, 50, 0, 0, 0, 0, 0,            // RECTANGLE
           3, 0, 0, 0, 0, 0};                                        // end
 }
+
+// OLE object data of the host's own item class around a storage.
+inline std::vector<uint8_t> OwnItem(const std::vector<uint8_t>& storage) {
+  const uint32_t size = static_cast<uint32_t>(storage.size());
+  std::vector<uint8_t> s;
+  PutU32(s, size + 54);
+  const uint8_t head[] = {0xFF, 0xFF, 0, 0, 10, 0, 'R', 'O', 'z', 'e', 'd', 'a', 'Z', 'u', 'v', 'u', 0, 1, 0, 0};
+  s.insert(s.end(), head, head + sizeof head);
+  PutU32(s, 1);  // item number
+  PutU32(s, 1);
+  s.push_back(0);
+  s.push_back(0);
+  PutU32(s, 1);
+  PutU32(s, size);
+  s.insert(s.end(), storage.begin(), storage.end());
+  s.insert(s.end(), 16, 0);  // two zeros and the pixel size
+  return s;
+}
+
+#ifdef _WIN32
+// The bytes of a storage on global memory, committed; empty when a call fails.
+inline std::vector<uint8_t> CommittedStorageBytes(ILockBytes* bytes, IStorage* storage) {
+  std::vector<uint8_t> out;
+  STATSTG stat;
+  std::memset(&stat, 0, sizeof stat);
+  HGLOBAL whole = nullptr;
+  HRESULT hr = storage->Commit(STGC_DEFAULT);
+  if (SUCCEEDED(hr)) hr = bytes->Stat(&stat, STATFLAG_NONAME);
+  if (SUCCEEDED(hr)) hr = ::GetHGlobalFromILockBytes(bytes, &whole);
+  if (SUCCEEDED(hr)) {
+    const uint8_t* p = static_cast<const uint8_t*>(::GlobalLock(whole));
+    out.assign(p, p + stat.cbSize.QuadPart);
+    ::GlobalUnlock(whole);
+  }
+  return out;
+}
+#endif
 
 inline std::string Hex(const std::vector<uint8_t>& bytes) {
   std::string s;

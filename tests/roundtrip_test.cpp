@@ -132,6 +132,15 @@ TEST(RoundTrip, DocumentsComeBackAsTheyWere) {
       "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\header Head one\\par}{\\footer Foot\\par}Body one\\par"
       "\\sect\\sectd\\marglsxn2000{\\header Head two\\par}{\\footer Foot two\\par}Body two\\par}",
       LongDocument(),
+      // A named inline text box in a footer.
+      "{\\rtf1\\ansi{\\fonttbl{\\f0 Times;}}{\\footer \\pard Page {\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright2000"
+      "\\shpbottom500{\\sp{\\sn shapeType}{\\sv 202}}{\\sp{\\sn wzName}{\\sv Text Box 1}}{\\sp{\\sn fPseudoInline}{\\sv 1}}"
+      "{\\shptxt Confidential\\par}}} end\\par}\\pard Body\\par}",
+      // Text boxes inside text boxes, three deep.
+      "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times;}}\\pard A{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright3000\\shpbottom2000"
+      "{\\sp{\\sn shapeType}{\\sv 202}}{\\shptxt L2 {\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright3000\\shpbottom2000"
+      "{\\sp{\\sn shapeType}{\\sv 202}}{\\shptxt L1 {\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright3000\\shpbottom2000"
+      "{\\sp{\\sn shapeType}{\\sv 202}}{\\shptxt L0 core\\par}}}\\par}}}\\par}}}B\\par}",
   };
   for (const std::string& rtf : cases) {
     const RoundTrip r = RunRoundTrip(rtf);

@@ -186,24 +186,46 @@ TEST(ShapeConvert, GroupsPlaceTheirChildren) {
   EXPECT_EQ(im.frames[0][0].x + im.frames[0][0].wrapLeft, 1000 + 500);
 }
 
-TEST(ShapeConvert, StoriesCarryTheirFramesAsSized) {
-  // A story's block must come out exactly as it was sized: what would not convert leaves it.
+// The text of a block's text frames, those nested in them included, frame after frame.
+std::u16string FrameTexts(const hostdoc::WalkedBlock& block) {
+  std::u16string out;
+  for (const hostdoc::WalkedTextFrame& frame : block.textFrames) {
+    for (const hostdoc::WalkedBlock& inner : frame.blocks) out += u"[" + inner.text + FrameTexts(inner) + u"]";
+  }
+  return out;
+}
+
+TEST(ShapeConvert, StoriesCarryTheirFrames) {
+  // A header story's shapes convert as in the body, and the story's record holds what they add.
   const struct {
     std::string story;
     uint16_t frames;
+    size_t objects;  // inline objects of the story's block
+    std::u16string texts;
   } cases[] = {
-      {Picture("") + TextBox(""), 2},
-      {"{\\shpgrp{\\*\\shpinst" + TextBox("") + Picture("") + "}}", 2},
-      {"{\\shp{\\*\\shpinst" + Sp("shapeType", "202") + "}}", 0},  // a text box without text
-      {"{\\*\\background " + Picture("") + "}", 0},
-      {TextBox("", Sp("fPseudoInline", "1")), 0},  // an inline frame is an object character
+      {Picture("") + TextBox(""), 2, 0, u"[boxed]"},
+      {"{\\shpgrp{\\*\\shpinst" + TextBox("") + Picture("") + "}}", 2, 0, u"[boxed]"},
+      {"{\\shp{\\*\\shpinst" + Sp("shapeType", "202") + "}}", 0, 0, u""},  // a text box without text
+      {"{\\*\\background " + Picture("") + "}", 0, 0, u""},
+      {TextBox("", Sp("fPseudoInline", "1")), 0, 1, u"[boxed]"},  // an inline frame is an object character
+      // A named inline frame needs the extension records of the block's inline objects.
+      {TextBox("", Sp("wzName", "Text Box 1") + Sp("fPseudoInline", "1")), 0, 1, u"[boxed]"},
+      {TextBox("", Sp("fPseudoInline", "1") + Sp("fFilled", "0")), 0, 1, u"[boxed]"},
+      // A text box whose text holds a group with text of its own, which no frame carries.
+      {"{\\shp{\\*\\shpinst{\\shptxt {\\shpgrp{\\*\\shpinst{\\shptxt x}}}y}}}", 1, 0, u"[y]"},
+      {"{\\shp{\\*\\shpinst" + Sp("shapeType", "202") + "{\\shptxt in " + TextBox("") + "\\par}}}", 1, 0,
+       u"[in [boxed]]"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.story);
     Imported im = Import("{\\header " + c.story + "head\\par}body\\par");
-    ASSERT_EQ(im.result, 0) << c.story;
+    ASSERT_EQ(im.result, 0);
     ASSERT_FALSE(im.doc.sections.empty());
     ASSERT_FALSE(im.doc.sections[0].stories.empty());
-    EXPECT_EQ(im.doc.sections[0].stories[0].second.frameCount, c.frames) << c.story;
+    const hostdoc::WalkedBlock& story = im.doc.sections[0].stories[0].second;
+    EXPECT_EQ(story.frameCount, c.frames);
+    EXPECT_EQ(story.objects.size(), c.objects);
+    EXPECT_EQ(FrameTexts(story), c.texts);
   }
 }
 

@@ -82,6 +82,8 @@ void CFExport::WriteBody() {
       lastSeenSection = walkSection_;
     }
 
+    // A frame's block has objects too: the frames inside it, whose text was captured before.
+    nextObjectPos_ = FirstAnchoredObject();
     if (frame) {
       if (frameBlock_ == 0) {
         BeginShapeTextCapture();
@@ -89,13 +91,10 @@ void CFExport::WriteBody() {
         out_.PutLiteral("\r\n");
         out_.PutGroupKeyword(kCwShptxt);
       }
-    } else {
-      nextObjectPos_ = FirstAnchoredObject();
-      if (header) {
-        ResetParaState();
-        out_.PutLiteral("\r\n");
-        out_.PutGroupKeyword(SlotWord(slot - 1, out_.HasFlag(ExportFlags::kFacingPages)));
-      }
+    } else if (header) {
+      ResetParaState();
+      out_.PutLiteral("\r\n");
+      out_.PutGroupKeyword(SlotWord(slot - 1, out_.HasFlag(ExportFlags::kFacingPages)));
     }
     para_.marks |= ExportParaState::kMarkNewStream;
 

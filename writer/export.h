@@ -415,6 +415,7 @@ class CFExport {
   // ---- 17. Stream walk ----
   uint32_t walkSection_ = 1;   // the section whose headers and footers are walked; 0 in the body
   uint32_t textFrameCount_ = 0;  // counted when the objects are collected
+  uint32_t frameDepth_ = 0;      // text frames inside text frames while the objects are collected
   uint32_t framesToWalk_ = 0;
   uint32_t currentFrame_ = 0;  // index + 1 of the text frame walked; 0 none
   uint32_t frameBlock_ = 0;    // 0 for a frame's first block

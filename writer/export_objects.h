@@ -50,4 +50,6 @@ struct CFExpObject {
   uint32_t nameNumber = 0;
   uint32_t zOrder = 0;
   CFBuffer placeholder;
+  // An object inside a text frame: its drawing order is the frame's own, not the page's.
+  bool inFrame = false;
 };

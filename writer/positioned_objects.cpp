@@ -2,6 +2,7 @@
 // pictures, OLE objects, control objects and text frames of every block, the inline text frames and
 // the document's fixed-position objects, each with its rectangle, alignment, shape id and a name that
 // is unique in the RTF.
+#include <algorithm>
 #include <cstring>
 
 #include "common/error.h"
@@ -34,6 +35,8 @@ constexpr uint32_t kLastInOrder = 0x7FFFFFFF;
 constexpr uint32_t kAlignLeft = 0x2;
 constexpr uint32_t kAlignRight = 0x4;
 constexpr uint32_t kAlignCentre = 0x8;
+// Frames nested deeper than this in a host document keep their text but not their own objects.
+constexpr uint32_t kMaxFrameDepth = 64;
 
 [[noreturn]] void Malformed() { ThrowFilterError(FilterErrorCode::BadInput); }
 
@@ -292,6 +295,7 @@ void CFExport::CollectShapes() {
   headerObjectCount_ = 0;
   bodyObjectCount_ = 0;
   textFrameCount_ = 0;
+  frameDepth_ = 0;
   mainFixedObjectCount_ = 0;
 
   // The fixed-object list begins with the objects of the headers and footers.
@@ -402,6 +406,7 @@ void CFExport::CollectStreamObjects(bool header, uint32_t slot, uint32_t section
       object.section = UINT32_MAX;
     }
     object.block = dir.block;
+    object.inFrame = frameDepth_ != 0;
   };
   auto nameFor = [&](uint32_t value) -> FWString { return ObjectNameString(value); };
   auto frameTextBlocks = [&](CFExpObject& object, uint32_t n) -> bool {
@@ -555,7 +560,26 @@ void CFExport::CollectStreamObjects(bool header, uint32_t slot, uint32_t section
       record = next;
     }
   }
-  (void)end;
+
+  // A text frame's blocks hold objects of their own, frames among them. The write pass captures the
+  // text of the frames in list order, and a frame's text writes the frames inside it with their
+  // captured text: the objects inside this stream's frames go before the stream's own objects.
+  if (frameDepth_ >= kMaxFrameDepth) return;
+  const size_t streamEnd = anchoredObjects_.size();
+  ++frameDepth_;
+  for (size_t i = streamFirst; i < streamEnd; ++i) {
+    if (anchoredObjects_[i].kind != kObjectKindTextFrame || anchoredObjects_[i].firstBlock == nullptr) continue;
+    const uint8_t* block = anchoredObjects_[i].firstBlock;
+    const uint32_t count = anchoredObjects_[i].blockCount;
+    for (uint32_t b = 0; b < count && block != nullptr; ++b) {
+      stream_.Open(block, end, kDocStreamCopyNames);
+      block = stream_.Directory().nextBlock;
+      CollectStreamObjects(header, slot, section, false);
+    }
+  }
+  --frameDepth_;
+  std::rotate(anchoredObjects_.begin() + static_cast<std::ptrdiff_t>(streamFirst),
+              anchoredObjects_.begin() + static_cast<std::ptrdiff_t>(streamEnd), anchoredObjects_.end());
 }
 
 void CFExport::AssignShapeIds() {

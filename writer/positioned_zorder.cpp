@@ -47,12 +47,17 @@ void CFExport::OrderObjectsByZ() {
         f >= sectionObjects ||
         (a < anchoredHeaders && !StoryBefore(fixedObjects_[f], anchoredObjects_[a]));
     CFExpObject& o = takeAnchored ? anchoredObjects_[a++] : fixedObjects_[f++];
-    headers.push_back(ZEntry{&o, ZOf(o)});
+    if (!o.inFrame) headers.push_back(ZEntry{&o, ZOf(o)});
+  }
+  // The objects inside a text frame keep the order they have among each other.
+  for (CFExpObject& o : anchoredObjects_) {
+    if (o.inFrame) o.zOrder = ZOf(o) > 0 ? static_cast<uint32_t>(ZOf(o)) : 0;
   }
   // Region B: the body's anchored objects, then the document's fixed-position objects.
   FVector<ZEntry> body;
-  for (size_t i = anchoredHeaders; i < anchoredObjects_.size(); ++i)
-    body.push_back(ZEntry{&anchoredObjects_[i], ZOf(anchoredObjects_[i])});
+  for (size_t i = anchoredHeaders; i < anchoredObjects_.size(); ++i) {
+    if (!anchoredObjects_[i].inFrame) body.push_back(ZEntry{&anchoredObjects_[i], ZOf(anchoredObjects_[i])});
+  }
   for (size_t i = sectionObjects; i < fixedObjects_.size(); ++i)
     body.push_back(ZEntry{&fixedObjects_[i], ZOf(fixedObjects_[i])});
 

@@ -396,16 +396,28 @@ struct CachedPresentation {
   const uint8_t* bits = nullptr;
 };
 
-// Reads a presentation stream: marker, clipboard format, target device (its size counts itself),
-// aspect, index, advise flags, reserved, width, height, the data's size and the data. False when any
-// field or the data run past the stream.
+// The clipboard format that opens a presentation stream: a marker (0xFFFFFFFF or 0xFFFFFFFE) and a
+// standard format; 0, no format (the cache of an enhanced metafile, whose picture Office keeps in a
+// stream of its own); or the length and name of a registered format, which is none of the standard
+// ones. False when the field runs past the stream.
+bool ReadClipboardFormat(ByteCursor& in, uint32_t& format) {
+  uint32_t marker = 0;
+  if (!in.U32(marker)) return false;
+  format = 0;
+  if (marker == 0xFFFFFFFFu || marker == 0xFFFFFFFEu) return in.U32(format);
+  return marker <= kMaxNameLength && in.Skip(marker);
+}
+
+// Reads a presentation stream: clipboard format, target device (its size counts itself), aspect,
+// index, advise flags, reserved, width, height, the data's size and the data. False when any field or
+// the data run past the stream.
 bool ReadPresentationStream(const cfb::Entry& stream, CachedPresentation& found) {
   ByteCursor in(stream.data.data(), stream.data.size());
-  uint32_t marker = 0, device = 0, skip = 0;
-  const bool read = in.U32(marker) && marker == 0xFFFFFFFFu && in.U32(found.format) && in.U32(device) &&
-                    device >= 4 && in.Skip(device - 4) && in.U32(skip) && in.U32(skip) && in.U32(skip) &&
-                    in.U32(skip) && in.U32(found.width) && in.U32(found.height) && in.U32(found.size) &&
-                    found.size <= in.Left() && found.size <= 0xFFFFFFFFu - 8;
+  uint32_t device = 0, skip = 0;
+  const bool read = ReadClipboardFormat(in, found.format) && in.U32(device) && device >= 4 &&
+                    in.Skip(device - 4) && in.U32(skip) && in.U32(skip) && in.U32(skip) && in.U32(skip) &&
+                    in.U32(found.width) && in.U32(found.height) && in.U32(found.size) && found.size <= in.Left() &&
+                    found.size <= 0xFFFFFFFFu - 8;
   if (!read) return false;
   found.bits = in.Here();
   return true;

@@ -49,28 +49,6 @@ CFImport& MainContext(CFImport& im) {
   return *main;
 }
 
-// A header or footer story's block is written exactly as it was sized, and sizing counts a frame
-// for every shape picture and every text box. A shape tree whose conversion would write something
-// else (a skipped shape, a group or text box that also filed a picture, a text box without a
-// sized story, an inline frame that needs an extension record) leaves the story again once read.
-bool StoryShapeConvertsAsSized(const CFTextBlock& block, uint32_t first) {
-  const FVector<CFShape>& shapes = block.shapes_;
-  for (size_t i = first; i < shapes.size(); ++i) {
-    const CFShape& s = shapes[i];
-    if (s.flags & (CFShape::kFlagKept | CFShape::kFlagBackground)) return false;
-    if (s.firstTextBlock != 0) {
-      if (s.kind != 0 || s.pictureIndex != 0 || s.IsGroup()) return false;
-      if (s.firstTextBlock > block.nestedBlocks_.size() || block.nestedBlocks_[s.firstTextBlock - 1].recordSize_ == 0)
-        return false;
-      const bool inlineFrame = (s.flags & CFShape::kFlagPseudoInline) && s.level <= 1;
-      if (inlineFrame && (s.nameRef != 0 || !(s.flags & CFShape::kFlagFilled) || s.fillOpacity < 0x10000)) return false;
-    } else if (s.pictureIndex != 0 && s.IsGroup()) {
-      return false;
-    }
-  }
-  return true;
-}
-
 // Removes the shapes from first on, the pictures they filed and their anchors.
 void DropShapesFrom(CFImport& im, uint32_t first) {
   CFTextBlock& block = im.CurrentBlock();
@@ -388,10 +366,8 @@ void CFImport::EndShape() {
   if (shapeDepth_ != 0) {
     shapeCurrent_ = shape->parentIndex + 1;
   } else {
-    const uint32_t first = shapeCurrent_ - 1;
     shapeCurrent_ = 0;
     if (curState_.fieldLevel != 0) TakeShapeFieldResult(*this);
-    if (storyKind_ == kStoryHeaderFooter && !StoryShapeConvertsAsSized(CurrentBlock(), first)) DropShapesFrom(*this, first);
   }
 }
 
@@ -403,8 +379,7 @@ void CFImport::TakeBackgroundShape(int checkOnly) {
     if (shapeCurrent_ != 0 || shapes.size() <= backgroundFirstShape_) return;
     for (size_t i = backgroundFirstShape_; i < shapes.size(); ++i) shapes[i].flags |= CFShape::kFlagKept;
     if (storyKind_ == kStoryHeaderFooter) {
-      // A story writes only what was sized, and a background is never converted: it leaves the
-      // story whole once its colour is taken.
+      // A background is never converted: it leaves the story whole once its colour is taken.
       const CFShape& last = shapes.back();
       if (last.level == 1 && !last.IsGroup() && last.shapeType == CFShape::kTypeRectangle && last.resolvedFill < 0x1000000)
         docInfoInUse_->SetBackgroundColor(last.resolvedFill);
