@@ -234,6 +234,8 @@ TEST(FormFieldWriter, EachKindComesBackAsItWas) {
       R"({\*\ffdeftext 12}{\*\ffformat 0.00}{\*\ffentrymcr In}{\*\ffexitmcr Out}}}{\fldrslt 12}}b\par)",
       R"(a{\*\bkmkstart T2}{\field{\*\fldinst FORMTEXT {\*\datafield )"
       R"(0000000000000000025432000000000000000000000000}}{\fldrslt}}b\par)",
+      // A check box of automatic size that has a size all the same.
+      R"(a{\field{\*\fldinst FORMCHECKBOX {\*\formfield\fftype1\ffhps20\ffsize0{\*\ffname Auto}}}{\fldrslt }}b\par)",
   };
   for (const char* body : bodies) {
     SCOPED_TRACE(body);
