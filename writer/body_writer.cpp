@@ -217,6 +217,7 @@ void CFExport::StartSectionAtParagraph(bool firstSection, uint32_t previousDepth
     const BlockDirectoryRec& dir = stream_.Directory();
     if (curPos_ == runEnd_ && runIndex_ < dir.runCount) {
       const TextRunRec written = lastRun_;
+      const CharFormatInEffect inEffect = formatInEffect_;
       for (uint32_t k = runIndex_; k < dir.runCount; ++k) {
         LoadCharFormat(k);
         if (run_.Length() != 0) break;
@@ -224,6 +225,7 @@ void CFExport::StartSectionAtParagraph(bool firstSection, uint32_t previousDepth
       WriteCharFormat();
       if (runIndex_ != 0) LoadCharFormat(runIndex_ - 1);
       lastRun_ = written;
+      formatInEffect_ = inEffect;
     }
   }
   StartSection(bodyPosition_, firstSection);
@@ -272,7 +274,7 @@ void CFExport::WriteParagraphText(bool body, bool formatsEmptyStart) {
         openFieldKind_ = run_.FieldType();
         openFieldFlags_ = run_.FieldFlags();
         if (openFieldId_ != 0) {
-          if (!run_.SameAttributes(lastRun_)) WriteCharFormat();
+          if (!RunFormatInEffect()) WriteCharFormat();
           WriteFieldStart();
           if (run_.Length() == 0) continue;
         }
@@ -282,7 +284,7 @@ void CFExport::WriteParagraphText(bool body, bool formatsEmptyStart) {
         if (curPos_ == 1 && formatsEmptyStart) WriteCharFormat();
         break;
       }
-      if (!run_.SameAttributes(lastRun_)) WriteCharFormat();
+      if (!RunFormatInEffect()) WriteCharFormat();
     }
 
     // Plain text inside the run, before the paragraph's mark and the next anchored object, goes

@@ -13,6 +13,7 @@
 #include "reader/char_format.h"
 #include "reader/text_block.h"
 #include "writer/char_format_cache.h"  // performance
+#include "writer/char_format_in_effect.h"
 #include "writer/export_flags.h"
 #include "writer/export_objects.h"
 #include "writer/export_records.h"
@@ -146,6 +147,8 @@ class CFExport {
   void ResetParaState();
   void LoadCharFormat(uint32_t n);
   void WriteCharFormat();
+  // The current run's format is the one in effect where the output stands, so it need not be written.
+  bool RunFormatInEffect();
   // The style a host style id of a run or paragraph run stands for; null for none.
   const ExportStyleRec* HostStyle(uint32_t hostId) const;
   void WriteParaBorders();
@@ -392,6 +395,7 @@ class CFExport {
   // ---- 15. Character state ----
   TextRunRec run_ = {};      // the current run; its style id is the character style's RTF number
   TextRunRec lastRun_ = {};  // the last run whose characters were written
+  CharFormatInEffect formatInEffect_;  // what the RTF written so far has in effect
   CharFormatRec charFormat_ = {};  // bytes 0..17 and the UTF-16 face of the run's format
   uint32_t loadedCharFormat_ = 0;  // the format index loaded last
   int32_t fontIndex_ = -1;         // the run's font in the font table; -1 none
