@@ -180,6 +180,10 @@ void CFExport::WriteParagraph(bool body, bool formatsEmptyStart, bool lastOfDocu
   if ((borders & kBorderSides) != 0 && !((borders & kBorderSides) == kBorderSides && (borders & kBorderBox) != 0))
     para_.marks |= ExportParaState::kMarkBorder;
 
+  // A right-edge stop stands at the edge of the cell, frame or section the paragraph is in: where
+  // that edge moved, equal formats are not the same stops.
+  if (RightEdgeStopPosition() != rightEdgeWritten_) para_.marks |= ExportParaState::kMarkRightEdge;
+
   if (!(para_ == prevPara_)) {
     if (openFieldId_ != 0 && runEnd_ == curPos_ + 1 && NextRunLeavesField()) WriteFieldEnd();
     WriteParaFormat();

@@ -156,6 +156,9 @@ class CFExport {
   // Where a right-edge tab stop goes: the right edge of the text of the current cell, text frame or
   // section, less the right indent; 0 or less for none.
   int32_t RightTextEdge() const;
+  // Where the current paragraph's right-edge stop is written: the right edge, or 0 when it has no
+  // such stop or no edge (then no stop depends on where the paragraph stands).
+  int32_t RightEdgeStopPosition() const;
 
   // The stream walk (stream_walk.cpp). Opens the next text stream in the stream view: the blocks of
   // every text frame, then the headers and footers of every section (slots 1 to 6), then the body
@@ -410,6 +413,8 @@ class CFExport {
   uint8_t paraRunStyle_[kParaRunStylePartSize] = {};
   ExportParaState para_ = ExportParaState::Initial();
   ExportParaState prevPara_ = ExportParaState::Initial();
+  // The position the paragraph format last written put its right-edge stop at; 0 for none.
+  int32_t rightEdgeWritten_ = 0;
   // One list reference per numbered paragraph, in the order the walk meets them (filled by the lists).
   FVector<ListRefRec> listRefs_;
   uint32_t listRefRead_ = 0;

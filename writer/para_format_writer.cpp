@@ -220,9 +220,21 @@ int32_t CFExport::RightTextEdge() const {
   return static_cast<int32_t>(edge < INT32_MIN ? INT32_MIN : edge > INT32_MAX ? INT32_MAX : edge);
 }
 
+int32_t CFExport::RightEdgeStopPosition() const {
+  if (out_.HasFlag(ExportFlags::kWritingStylesheet)) return 0;
+  const ParaFormatRec& f = para_.format;
+  for (uint32_t i = 0; i < ParaFormatRec::kTabStops && f.TabPosition(i) != kTabFillerPosition; ++i) {
+    if (f.TabKind(i) != kTabRightEdge) continue;
+    const int32_t edge = RightTextEdge();
+    return edge > 0 ? edge : 0;
+  }
+  return 0;
+}
+
 void CFExport::WriteTabStops() {
   const ParaFormatRec& f = para_.format;
   const bool styleSheet = out_.HasFlag(ExportFlags::kWritingStylesheet);
+  if (!styleSheet) rightEdgeWritten_ = RightEdgeStopPosition();
   bool asDefault = true;
   for (uint32_t i = 0; i < ParaFormatRec::kTabStops && asDefault; ++i) {
     const uint8_t kind = styleSheet ? kTabKindLeft : defaultTabs_[i].kind;
