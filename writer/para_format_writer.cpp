@@ -214,6 +214,10 @@ int32_t CFExport::RightTextEdge() const {
       if (right > 0) edge -= right;
       edge -= 2 * int64_t(LoadU16(frame.frameInfo + kFrameInfoLineWidth));
     }
+  } else if (out_.HasFlag(ExportFlags::kHeaderFooterCapture) && walkSection_ != 0 &&
+             walkSection_ <= sectionTable_.size()) {
+    // A header or footer is written before the body, long before its section starts there.
+    edge = int64_t(sectionTable_[walkSection_ - 1].textWidth) - rightIndent;
   } else if (currentSection_ != nullptr) {
     edge = int64_t(currentSection_->textWidth) - rightIndent;
   }
