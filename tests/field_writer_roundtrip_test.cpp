@@ -65,6 +65,14 @@ TEST(FieldWriterRoundTrip, FieldsComeBackAsTheyWere) {
        R"(t{\*\qvfieldend}b\par)"},
       {"a page number in a header", links,
        R"({\header {\field{\*\fldinst PAGE \\* ROMAN}{\fldrslt I}}\par}text\par)"},
+      // A field without text still writes its format; the text after it is in a format of its own.
+      {"a bookmark alone in a bold group", links,
+       R"(\pard Title {\b\fs36 {\*\bkmkstart Intro}{\*\bkmkend Intro}}\par\pard Next paragraph plain\par)"},
+      {"a hyperlink with an empty result in a bold group", links,
+       R"(A {\b\fs36 {\field{\*\fldinst HYPERLINK "http://example.org/"}{\fldrslt }}}B\par)"},
+      {"an empty check box in a large italic group", kept,
+       R"(a {\fs40\i {\field{\*\fldinst FORMCHECKBOX )"
+       R"({\*\formfield{\fftype1\ffres25\ffhps20}}}{\fldrslt }}} plain\par)"},
   };
   for (const Case& c : cases) {
     const std::string rtf = head + c.body + "}";

@@ -19,11 +19,10 @@ using hostdoc::RunFields;
 
 const std::string kFormat = "\\plain\\f0\\fs24";
 const std::string kStart = "\\pard\\itap0\\nowidctlpar" + kFormat + " ";
-// The character format is written again where the field's runs begin (before the field and before
-// its text) and where they end.
+// The character format is written again where the field's runs begin (before the field, which its
+// text then has in effect) and where they end.
 const std::string kA = "a" + kFormat;
 const std::string kB = kFormat + " b\\par ";
-std::string Text(const std::string& text) { return kFormat + " " + text; }
 
 std::vector<uint8_t> Utf16(const std::u16string& text) { return ByteWriter().Utf16(text, false).bytes; }
 
@@ -73,55 +72,55 @@ TEST(FieldWriter, HostFieldsAndTheirWordCopies) {
       {"a hyperlink: the host's group with the text, then the HYPERLINK field with the text as its result",
        FieldBlock(u"link", 1, {{1, 0, Utf16(u"a\0"s)}}),
        kA + "{\\qvfielddef{\\*\\qvfieldstart\\qvfieldtype1\\qvfieldflags0}{\\*\\qvfielddatadef\\qvfielddatatype1"
-       "\\qvfieldbin\\qvfielddata \r\n61000000}{\\*\\qvfieldtext " + Text("link") + "{\\*\\qvfieldend}}"
-       "{\\field{\\*\\fldinst{ HYPERLINK \"a\" }}{\\fldrslt{" + Text("link") + "}}}}" + kB},
+       "\\qvfieldbin\\qvfielddata \r\n61000000}{\\*\\qvfieldtext link{\\*\\qvfieldend}}"
+       "{\\field{\\*\\fldinst{ HYPERLINK \"a\" }}{\\fldrslt{link}}}}" + kB},
       {"a background colour: its value as eight digits, the text plainly",
        FieldBlock(u"red", 5, {{5, 0x00FF0000, {}}}),
        kA + "{\\*\\qvfieldstart\\qvfieldtype5\\qvfieldflags0}{\\*\\qvfielddatadef\\qvfielddatatype5"
-       "\\qvfielddata 00ff0000}" + Text("red") + "{\\*\\qvfieldend}" + kB},
+       "\\qvfielddata 00ff0000}red{\\*\\qvfieldend}" + kB},
       {"a page number with only a type-0 record goes back as a field of the host's own",
        FieldBlock(u"7", 3, {{0, 0x01020304, {}}}),
-       kA + "{\\*\\qvfieldstart\\qvfieldtype0\\qvfieldflags128\\qvfielddata 01020304}" + Text("7") + "{\\*\\qvfieldend}" + kB},
+       kA + "{\\*\\qvfieldstart\\qvfieldtype0\\qvfieldflags128\\qvfielddata 01020304}7{\\*\\qvfieldend}" + kB},
       {"a kind without records, likewise",
        FieldBlock(u"7", 4, {}),
-       kA + "{\\*\\qvfieldstart\\qvfieldtype0\\qvfieldflags0}" + Text("7") + "{\\*\\qvfieldend}" + kB},
+       kA + "{\\*\\qvfieldstart\\qvfieldtype0\\qvfieldflags0}7{\\*\\qvfieldend}" + kB},
       {"a kind without a meaning of its own, likewise, without its record",
        FieldBlock(u"7", 12, {{12, 5, {}}}),
-       kA + "{\\*\\qvfieldstart\\qvfieldtype0\\qvfieldflags0}" + Text("7") + "{\\*\\qvfieldend}" + kB},
+       kA + "{\\*\\qvfieldstart\\qvfieldtype0\\qvfieldflags0}7{\\*\\qvfieldend}" + kB},
       {"a page number in upper-case roman",
        FieldBlock(u"7", 3, {{3, (6u << 16) | 1, {}}}),
        kA + "{\\qvfielddef{\\*\\qvfieldstart\\qvfieldtype3\\qvfieldflags0}{\\*\\qvfielddatadef\\qvfielddatatype3"
-       "\\qvfielddata 00060001}{\\*\\qvfieldtext " + Text("7") + "{\\*\\qvfieldend}}"
+       "\\qvfielddata 00060001}{\\*\\qvfieldtext 7{\\*\\qvfieldend}}"
        "{\\field{\\*\\fldinst{ PAGE \\\\* ROMAN }}{\\fldrslt{I}}}}" + kB},
       {"a page count in decimal",
        FieldBlock(u"9", 9, {{9, 3u << 16, {}}}),
        kA + "{\\qvfielddef{\\*\\qvfieldstart\\qvfieldtype9\\qvfieldflags0}{\\*\\qvfielddatadef\\qvfielddatatype9"
-       "\\qvfielddata 00030000}{\\*\\qvfieldtext " + Text("9") + "{\\*\\qvfieldend}}"
+       "\\qvfielddata 00030000}{\\*\\qvfieldtext 9{\\*\\qvfieldend}}"
        "{\\field{\\*\\fldinst{ NUMPAGES \\\\* Arabic }}{\\fldrslt{1}}}}" + kB},
       {"a raw field: its record in the start group, the later records in groups of their own, the text copied",
        FieldBlock(u"raw", 0, {{0, 7, {1, 2, 3, 4, 5}}, {6, 0, {}}}),
        kA + "{\\qvfielddef{\\*\\qvfieldstart\\qvfieldtype0\\qvfieldflags128\\qvfielddataval7\\qvfielddata \r\n"
        "0102030405}{\\*\\qvfielddatadef\\qvfielddatatype6\\qvfielddata 00000000}"
-       "{\\*\\qvfieldtext " + Text("raw") + "{\\*\\qvfieldend}}" + Text("raw") + "}" + kB},
+       "{\\*\\qvfieldtext raw{\\*\\qvfieldend}}raw}" + kB},
       {"a link target: the bookmark pair around the text, named by the first line of the data",
        FieldBlock(u"here", 4, {{4, 0, Utf16(u"\n\nname\nmore\0"s)}}),
        kA + "{\\qvfielddef{\\*\\qvfieldstart\\qvfieldtype4\\qvfieldflags0}{\\*\\qvfielddatadef\\qvfielddatatype4"
-       "\\qvfielddata \r\n0a000a006e0061006d0065000a006d006f00720065000000}{\\*\\qvfieldtext " + Text("here") + "{\\*\\qvfieldend}}"
-       "{\\*\\bkmkstart name}" + Text("here") + "{\\*\\bkmkend name}}" + kB},
+       "\\qvfielddata \r\n0a000a006e0061006d0065000a006d006f00720065000000}{\\*\\qvfieldtext here{\\*\\qvfieldend}}"
+       "{\\*\\bkmkstart name}here{\\*\\bkmkend name}}" + kB},
       {"a hyperlink with an anchor",
        FieldBlock(u"t", 1, {{1, 0, Utf16(u"x#top\0"s)}}),
        kA + "{\\qvfielddef{\\*\\qvfieldstart\\qvfieldtype1\\qvfieldflags0}{\\*\\qvfielddatadef\\qvfielddatatype1"
-       "\\qvfielddata \r\n7800230074006f0070000000}{\\*\\qvfieldtext " + Text("t") + "{\\*\\qvfieldend}}"
-       "{\\field{\\*\\fldinst{ HYPERLINK \"x\" \\\\l \"top\"}}{\\fldrslt{" + Text("t") + "}}}}" + kB},
+       "\\qvfielddata \r\n7800230074006f0070000000}{\\*\\qvfieldtext t{\\*\\qvfieldend}}"
+       "{\\field{\\*\\fldinst{ HYPERLINK \"x\" \\\\l \"top\"}}{\\fldrslt{t}}}}" + kB},
       {"an anchor link: the switch alone",
        FieldBlock(u"t", 2, {{2, 0, Utf16(u"top\0"s)}}),
        kA + "{\\qvfielddef{\\*\\qvfieldstart\\qvfieldtype2\\qvfieldflags0}{\\*\\qvfielddatadef\\qvfielddatatype2"
-       "\\qvfielddata \r\n74006f0070000000}{\\*\\qvfieldtext " + Text("t") + "{\\*\\qvfieldend}}"
-       "{\\field{\\*\\fldinst{ HYPERLINK \\\\l \"top\"}}{\\fldrslt{" + Text("t") + "}}}}" + kB},
+       "\\qvfielddata \r\n74006f0070000000}{\\*\\qvfieldtext t{\\*\\qvfieldend}}"
+       "{\\field{\\*\\fldinst{ HYPERLINK \\\\l \"top\"}}{\\fldrslt{t}}}}" + kB},
       {"a hyperlink of one character writes no Word copy",
        FieldBlock(u"t", 1, {{1, 0, Utf16(u"a")}}),
        kA + "{\\qvfielddef{\\*\\qvfieldstart\\qvfieldtype1\\qvfieldflags0}{\\*\\qvfielddatadef\\qvfielddatatype1"
-       "\\qvfieldbin\\qvfielddata \r\n6100}{\\*\\qvfieldtext " + Text("t") + "{\\*\\qvfieldend}}}" + kB},
+       "\\qvfieldbin\\qvfielddata \r\n6100}{\\*\\qvfieldtext t{\\*\\qvfieldend}}}" + kB},
   };
   for (const Case& c : cases) EXPECT_EQ(BodyOf(c.block), c.expected) << c.what;
 }
@@ -129,7 +128,7 @@ TEST(FieldWriter, HostFieldsAndTheirWordCopies) {
 TEST(FieldWriter, HyperlinkTargetBackslashesAreDoubledInTheInstruction) {
   using namespace std::string_literals;
   const std::string body = BodyOf(FieldBlock(u"t", 1, {{1, 0, Utf16(u"c:\\d\\e.doc\0"s)}}));
-  EXPECT_NE(body.find("{\\field{\\*\\fldinst{ HYPERLINK \"c:\\\\\\\\d\\\\\\\\e.doc\" }}{\\fldrslt{" + Text("t") + "}}}"),
+  EXPECT_NE(body.find("{\\field{\\*\\fldinst{ HYPERLINK \"c:\\\\\\\\d\\\\\\\\e.doc\" }}{\\fldrslt{t}}}"),
             std::string::npos)
       << body;
 }
@@ -144,29 +143,29 @@ TEST(FieldWriter, WordFieldsMergeFieldsAndEntries) {
     std::string expected;
   } cases[] = {
       {"a Word field: its items after one blank each", 7, Utf16(u"REF\0bm\0\\h\0\0"s), u"x",
-       kA + "{\\field{\\*\\fldinst{ REF bm \\\\h }}{\\fldrslt{" + Text("x") + "}}}" + kB},
+       kA + "{\\field{\\*\\fldinst{ REF bm \\\\h }}{\\fldrslt{x}}}" + kB},
       {"a name the table does not know is written all the same", 7, Utf16(u"MYFIELD\0x\0\0"s), u"x",
-       kA + "{\\field{\\*\\fldinst{ MYFIELD x }}{\\fldrslt{" + Text("x") + "}}}" + kB},
+       kA + "{\\field{\\*\\fldinst{ MYFIELD x }}{\\fldrslt{x}}}" + kB},
       {"an instruction ending in a control word keeps its blank before the braces", 7, Utf16(u"SET\0x\t\0\0"s),
-       u"v", kA + "{\\field{\\*\\fldinst{ SET x\\tab  }}{\\fldrslt{" + Text("v") + "}}}" + kB},
-      {"EMBED is not written as a field", 7, Utf16(u"EMBED\0x\0\0"s), u"x", kA + Text("x") + kB},
-      {"a record without data is not either", 7, {}, u"x", kA + Text("x") + kB},
+       u"v", kA + "{\\field{\\*\\fldinst{ SET x\\tab  }}{\\fldrslt{v}}}" + kB},
+      {"EMBED is not written as a field", 7, Utf16(u"EMBED\0x\0\0"s), u"x", kA + " x" + kB},
+      {"a record without data is not either", 7, {}, u"x", kA + " x" + kB},
       {"a merge field in UTF-16", 8, Utf16(u"Name\0\0"s), u"x",
-       kA + "{\\field\\fldlock{\\*\\fldinst {Name}}{\\fldrslt{" + Text("x") + "}}}" + kB},
+       kA + "{\\field\\fldlock{\\*\\fldinst {Name}}{\\fldrslt{x}}}" + kB},
       {"a merge field in 8-bit text", 8, Bytes("Nam"), u"x",
-       kA + "{\\field\\fldlock{\\*\\fldinst {Nam}}{\\fldrslt{" + Text("x") + "}}}" + kB},
-      {"an index entry in bold", 7, Utf16(u"XE\0\"entry\"\0\\b\0\0"s), u"", kA + "{\\v{\\xe\\bxe entry}}b\\par "},
+       kA + "{\\field\\fldlock{\\*\\fldinst {Nam}}{\\fldrslt{x}}}" + kB},
+      {"an index entry in bold", 7, Utf16(u"XE\0\"entry\"\0\\b\0\0"s), u"", kA + "{\\v{\\xe\\bxe entry}}" + kB},
       {"an index entry with every switch", 7,
        Utf16(u"XE\0 \"e\" \0\\f \"Cx\"\0\\i\0\\t \"see x\"\0\\r \"bm\"\0\\y \"yo\"\0\\q z\0\0"s), u"",
-       kA + "{\\v{\\xe\\ixe e{\\txe see x}{\\rxe bm}{\\*\\pxe yo}\\xef67 x}}b\\par "},
+       kA + "{\\v{\\xe\\ixe e{\\txe see x}{\\rxe bm}{\\*\\pxe yo}\\xef67 x}}" + kB},
       {"quoted items lose the backslashes that stand before a backslash or a quote", 7,
        Utf16(u"XE\0\"a\\\\b\\\"c\"\0\\t \"x\\\\y\"\0\0"s), u"",
-       kA + "{\\v{\\xe a\\\\b\"c{\\txe x\\'5cy}}}b\\par "},
-      {"an index entry whose first item is a switch writes nothing", 7, Utf16(u"XE\0\\b\0\0"s), u"", kA + " b\\par "},
+       kA + "{\\v{\\xe a\\\\b\"c{\\txe x\\'5cy}}}" + kB},
+      {"an index entry whose first item is a switch writes nothing", 7, Utf16(u"XE\0\\b\0\0"s), u"", kA + kB},
       {"a contents entry with type and level", 7, Utf16(u"TC\0\"Head\"\0\\f \"C\"\0\\l 2\0\0"s), u"",
-       kA + "{\\v{\\tc\\tcl2 Head\\tcf67}}b\\par "},
-      {"level 1 is not written", 7, Utf16(u"TC\0\"Head\"\0\\l 1\0\0"s), u"", kA + "{\\v{\\tc Head}}b\\par "},
-      {"no page number", 7, Utf16(u"TC\0\"H\"\0\\n\0\0"s), u"", kA + "{\\v{\\tcn H}}b\\par "},
+       kA + "{\\v{\\tc\\tcl2 Head\\tcf67}}" + kB},
+      {"level 1 is not written", 7, Utf16(u"TC\0\"Head\"\0\\l 1\0\0"s), u"", kA + "{\\v{\\tc Head}}" + kB},
+      {"no page number", 7, Utf16(u"TC\0\"H\"\0\\n\0\0"s), u"", kA + "{\\v{\\tcn H}}" + kB},
   };
   for (const Case& c : cases) EXPECT_EQ(BodyOf(FieldBlock(c.text, c.kind, {{c.kind, 0, c.data}})), c.expected) << c.what;
 }
@@ -196,7 +195,7 @@ TEST(FieldWriter, AFieldGoesOnIntoTheNextBlock) {
   w->WriteBody();
   const std::string body = w.Take();
   EXPECT_EQ(body.find("\\qvfielddef"), body.rfind("\\qvfielddef")) << body;
-  EXPECT_NE(body.find("HYPERLINK \"first\" }}{\\fldrslt{" + Text("li\\par" + kStart + "nk") + "}}}}" + kB), std::string::npos) << body;
+  EXPECT_NE(body.find("HYPERLINK \"first\" }}{\\fldrslt{li\\par" + kStart + "nk}}}}" + kB), std::string::npos) << body;
 }
 
 TEST(FieldWriter, PageNumberFormats) {

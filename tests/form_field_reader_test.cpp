@@ -155,6 +155,31 @@ TEST(FormFieldReader, TheBookmarkOfTheFormFieldsNameIsDropped) {
   EXPECT_NE(records.find(R"(FORMCHECKBOX|w:name w:val="Check1")"), std::string::npos) << records;
 }
 
+// A form field without text keeps its place: an empty run of its own where it can have one, one blank
+// where the place is taken by a bookmark that stays.
+TEST(FormFieldReader, AnEmptyFormFieldTakesNoBlankItCanDoWithout) {
+  const std::string box = R"({\field{\*\fldinst { FORMCHECKBOX }{\*\formfield{\fftype1{\*\ffname C1}}}}{\fldrslt }})";
+  struct Case {
+    const char* what;
+    std::string body;
+    const char* text;
+    const char* runs;
+  } cases[] = {
+      {"at the start of the block", box + "x", "x|", "1+0#1/7 1+2"},
+      {"at the start, after its own bookmark", R"({\*\bkmkstart C1})" + box + "x", "x|", "1+0#1/7 1+2"},
+      {"after text and its own bookmark", R"(a{\*\bkmkstart C1})" + box + "x", "ax|", "1+1 2+0#1/7 2+2"},
+      {"at the start, after a bookmark of another name", R"({\*\bkmkstart B})" + box + "x", " x|",
+       "1+0#1/4 1+1#2/7 2+2"},
+  };
+  for (const Case& c : cases) {
+    const fieldtest::Imported im = fieldtest::Import("{\\rtf1 " + c.body + "\\par}", kKeep | RTF_OPT_HOST_LINKS);
+    ASSERT_EQ(im.result, 0) << c.what;
+    ASSERT_TRUE(im.doc.ok) << im.doc.failure;
+    EXPECT_EQ(fieldtest::Text(im.doc.blocks[0]), c.text) << c.what;
+    EXPECT_EQ(fieldtest::Runs(im.doc.blocks[0]), c.runs) << c.what;
+  }
+}
+
 // The FFDATA reader never reads past the block, whatever its counts say.
 TEST(FormFieldReader, FFDataOfHostileShape) {
   struct DataCase {

@@ -176,7 +176,7 @@ TEST(FormFieldWriter, StartOfTheFieldByteForByte) {
       u"FORMCHECKBOX\0w:name w:val=\"Check1\"\0w:checked w:val=\"true\"\0w:sizeAuto w:val=\"true\"\0\0"s);
   EXPECT_EQ(checkBox, "a" + kFormat + "{\\*\\bkmkstart Check1}{\\field{\\*\\fldinst{ FORMCHECKBOX {\\*\\datafield \r\n"
                       "050000000000000006436865636b3100000000000000000000000000}{\\*\\formfield{\\fftype1\\ffres1"
-                      "\\fftypetxt0{\\*\\ffname Check1}\\ffdefres0}}}}{\\fldrslt{" + kFormat + " x}}}{\\*\\bkmkend Check1}" +
+                      "\\fftypetxt0{\\*\\ffname Check1}\\ffdefres0}}}}{\\fldrslt{x}}}{\\*\\bkmkend Check1}" +
                       kFormat + " b\\par ");
 
   const std::string text = BodyOfWordField(
@@ -234,6 +234,8 @@ TEST(FormFieldWriter, EachKindComesBackAsItWas) {
       R"({\*\ffdeftext 12}{\*\ffformat 0.00}{\*\ffentrymcr In}{\*\ffexitmcr Out}}}{\fldrslt 12}}b\par)",
       R"(a{\*\bkmkstart T2}{\field{\*\fldinst FORMTEXT {\*\datafield )"
       R"(0000000000000000025432000000000000000000000000}}{\fldrslt}}b\par)",
+      // A check box of automatic size that has a size all the same.
+      R"(a{\field{\*\fldinst FORMCHECKBOX {\*\formfield\fftype1\ffhps20\ffsize0{\*\ffname Auto}}}{\fldrslt }}b\par)",
   };
   for (const char* body : bodies) {
     SCOPED_TRACE(body);

@@ -181,6 +181,37 @@ TEST(OutputWideText, DoubleByteGroupOnlyContinuesItsOwnBrace) {
   EXPECT_EQ(m.out.BytesDelivered(), 0u);
 }
 
+// The groups open in what was written, and the fewest open since the last look: braces of the RTF the
+// layer writes count, braces of text and bytes copied in unchanged do not.
+TEST(OutputGroups, OpenGroupsAndTheFewestSinceTheLastLook) {
+  const uint8_t raw[] = {'{', '{', '}'};
+  struct Case {
+    const char* what;
+    std::function<void(CFOutput&)> write;
+    uint32_t depth, lowest;
+  } cases[] = {
+      {"group words and literals", [](CFOutput& o) { o.PutGroupKeyword(kCwField); o.PutIgnorableGroup(kCwFldinst);
+                                                      o.PutLiteral("{"); }, 3, 0},
+      {"a group closed again", [](CFOutput& o) { o.PutGroupKeyword(kCwField); o.PutLiteral("}{"); }, 1, 0},
+      {"closed below where it began", [](CFOutput& o) { o.PutLiteral("{{"); o.TakeLowestGroupDepth();
+                                                         o.PutLiteral("}}{"); }, 1, 0},
+      {"formatted output, a backslash pair before a brace",
+       [](CFOutput& o) { o.PutLiteral("{{{"); o.TakeLowestGroupDepth(); o.PutFormat("\" \\\\d}{\\%s {}}}", "fldrslt"); },
+       1, 1},
+      {"braces of text", [](CFOutput& o) { o.PutChar('{'); o.PutWString(u"}{"); }, 0, 0},
+      {"bytes copied in", [&raw](CFOutput& o) { o.PutRawBytes(raw, sizeof raw); o.PutBinary(raw, sizeof raw); }, 0, 0},
+      {"double-byte characters in one group", [](CFOutput& o) { o.PutLiteral("{"); o.TakeLowestGroupDepth();
+                                                                 o.PutWString(u"\u4e2d\u6587"); }, 1, 1},
+  };
+  for (const Case& c : cases) {
+    MemoryOutput m(0, 936);
+    c.write(m.out);
+    EXPECT_EQ(m.out.GroupDepth(), c.depth) << c.what;
+    EXPECT_EQ(m.out.TakeLowestGroupDepth(), c.lowest) << c.what;
+    EXPECT_EQ(m.out.TakeLowestGroupDepth(), c.depth) << c.what;
+  }
+}
+
 TEST(OutputWideText, FieldArgumentsAndPlainText) {
   MemoryOutput m;
   m.out.PutKeyword(kCwB);

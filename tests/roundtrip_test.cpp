@@ -131,6 +131,11 @@ TEST(RoundTrip, DocumentsComeBackAsTheyWere) {
       // Sections with their own headers and footers.
       "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\header Head one\\par}{\\footer Foot\\par}Body one\\par"
       "\\sect\\sectd\\marglsxn2000{\\header Head two\\par}{\\footer Foot two\\par}Body two\\par}",
+      // A right tab at the margin in two sections of different widths: each at its own margin, in the
+      // body and in the section's header.
+      "{\\rtf1\\ansi{\\fonttbl{\\f0 Times;}}\\margl1800\\margr1800\\pard\\tqr\\tx8640 a\\tab b\\par"
+      "\\sect\\sectd\\margl1000\\margr1000{\\header \\pard\\tqr\\tx10240 h\\tab H\\par}"
+      "\\pard\\tqr\\tx10240 c\\tab d\\par}",
       LongDocument(),
       // A named inline text box in a footer.
       "{\\rtf1\\ansi{\\fonttbl{\\f0 Times;}}{\\footer \\pard Page {\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright2000"

@@ -179,6 +179,10 @@ void CFExport::WriteParagraph(bool body, bool formatsEmptyStart, bool lastOfDocu
   if ((borders & kBorderSides) != 0 && !((borders & kBorderSides) == kBorderSides && (borders & kBorderBox) != 0))
     para_.marks |= ExportParaState::kMarkBorder;
 
+  // A right-edge stop stands at the edge of the cell, frame or section the paragraph is in: where
+  // that edge moved, equal formats are not the same stops.
+  if (RightEdgeStopPosition() != rightEdgeWritten_) para_.marks |= ExportParaState::kMarkRightEdge;
+
   if (!(para_ == prevPara_)) {
     if (openFieldId_ != 0 && runEnd_ == curPos_ + 1 && NextRunLeavesField()) WriteFieldEnd();
     WriteParaFormat();
@@ -216,6 +220,7 @@ void CFExport::StartSectionAtParagraph(bool firstSection, uint32_t previousDepth
     const BlockDirectoryRec& dir = stream_.Directory();
     if (curPos_ == runEnd_ && runIndex_ < dir.runCount) {
       const TextRunRec written = lastRun_;
+      const CharFormatInEffect inEffect = formatInEffect_;
       for (uint32_t k = runIndex_; k < dir.runCount; ++k) {
         LoadCharFormat(k);
         if (run_.Length() != 0) break;
@@ -223,6 +228,7 @@ void CFExport::StartSectionAtParagraph(bool firstSection, uint32_t previousDepth
       WriteCharFormat();
       if (runIndex_ != 0) LoadCharFormat(runIndex_ - 1);
       lastRun_ = written;
+      formatInEffect_ = inEffect;
     }
   }
   StartSection(bodyPosition_, firstSection);
@@ -271,7 +277,7 @@ void CFExport::WriteParagraphText(bool body, bool formatsEmptyStart) {
         openFieldKind_ = run_.FieldType();
         openFieldFlags_ = run_.FieldFlags();
         if (openFieldId_ != 0) {
-          if (!run_.SameAttributes(lastRun_)) WriteCharFormat();
+          if (!RunFormatInEffect()) WriteCharFormat();
           WriteFieldStart();
           if (run_.Length() == 0) continue;
         }
@@ -281,7 +287,7 @@ void CFExport::WriteParagraphText(bool body, bool formatsEmptyStart) {
         if (curPos_ == 1 && formatsEmptyStart) WriteCharFormat();
         break;
       }
-      if (!run_.SameAttributes(lastRun_)) WriteCharFormat();
+      if (!RunFormatInEffect()) WriteCharFormat();
     }
 
     // Plain text inside the run, before the paragraph's mark and the next anchored object, goes

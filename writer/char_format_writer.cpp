@@ -23,6 +23,7 @@ constexpr uint32_t kPropStrike = 0x20;
 constexpr uint32_t kPropOffset = 0x40;
 constexpr uint32_t kPropColor = 0x80;
 constexpr uint32_t kPropBackground = 0x100;
+constexpr uint32_t kPropAll = 0x1FF;
 
 constexpr int16_t kBold = 700;
 // Where a format's UTF-16 face begins in its 80-byte face part, and the bytes of its first part that
@@ -40,7 +41,9 @@ void CFExport::LoadCharFormat(uint32_t n) {
   const BlockDirectoryRec& dir = stream_.Directory();
   if (n >= dir.runCount) OutOfRange();
   if (n == 0) {
+    // A block's formats are its own: its first run writes its format.
     lastRun_.Clear();
+    formatInEffect_.Forget();
   } else if (run_.Length() != 0) {
     lastRun_ = run_;
   }
@@ -83,11 +86,21 @@ void CFExport::LoadCharFormat(uint32_t n) {
   if (fontSize_ == 0) fontSize_ = kDefaultSize;
 }
 
+bool CFExport::RunFormatInEffect() {
+  formatInEffect_.GroupsClosedTo(out_.TakeLowestGroupDepth());
+  return formatInEffect_.Holds(run_);
+}
+
 void CFExport::WriteCharFormat() {
   const uint32_t flags = out_.Flags();
   const bool offValues = (flags & ExportFlags::kWriteOffProperties) != 0;
   const uint32_t mask = propertyMask_;
   fontPairWritten_ = false;
+
+  // Only "plain" and every property make the run's format the whole format in effect.
+  const bool whole = (flags & ExportFlags::kCharStartsWithPlain) && (mask & kPropAll) == kPropAll;
+  formatInEffect_.GroupsClosedTo(out_.TakeLowestGroupDepth());
+  formatInEffect_.Written(out_.GroupDepth(), whole ? &run_ : nullptr);
 
   if (flags & ExportFlags::kCharStartsWithPlain) out_.PutKeyword(kCwPlain);
   if (run_.StyleId() != 0) out_.PutKeywordUInt(kCwCs, run_.StyleId());

@@ -13,6 +13,7 @@
 #include "reader/char_format.h"
 #include "reader/text_block.h"
 #include "writer/char_format_cache.h"  // performance
+#include "writer/char_format_in_effect.h"
 #include "writer/export_flags.h"
 #include "writer/export_objects.h"
 #include "writer/export_records.h"
@@ -146,6 +147,8 @@ class CFExport {
   void ResetParaState();
   void LoadCharFormat(uint32_t n);
   void WriteCharFormat();
+  // The current run's format is the one in effect where the output stands, so it need not be written.
+  bool RunFormatInEffect();
   // The style a host style id of a run or paragraph run stands for; null for none.
   const ExportStyleRec* HostStyle(uint32_t hostId) const;
   void WriteParaBorders();
@@ -153,6 +156,9 @@ class CFExport {
   // Where a right-edge tab stop goes: the right edge of the text of the current cell, text frame or
   // section, less the right indent; 0 or less for none.
   int32_t RightTextEdge() const;
+  // Where the current paragraph's right-edge stop is written: the right edge, or 0 when it has no
+  // such stop or no edge (then no stop depends on where the paragraph stands).
+  int32_t RightEdgeStopPosition() const;
 
   // The stream walk (stream_walk.cpp). Opens the next text stream in the stream view: the blocks of
   // every text frame, then the headers and footers of every section (slots 1 to 6), then the body
@@ -394,6 +400,7 @@ class CFExport {
   // ---- 15. Character state ----
   TextRunRec run_ = {};      // the current run; its style id is the character style's RTF number
   TextRunRec lastRun_ = {};  // the last run whose characters were written
+  CharFormatInEffect formatInEffect_;  // what the RTF written so far has in effect
   CharFormatRec charFormat_ = {};  // bytes 0..17 and the UTF-16 face of the run's format
   uint32_t loadedCharFormat_ = 0;  // the format index loaded last
   int32_t fontIndex_ = -1;         // the run's font in the font table; -1 none
@@ -408,6 +415,8 @@ class CFExport {
   uint8_t paraRunStyle_[kParaRunStylePartSize] = {};
   ExportParaState para_ = ExportParaState::Initial();
   ExportParaState prevPara_ = ExportParaState::Initial();
+  // The position the paragraph format last written put its right-edge stop at; 0 for none.
+  int32_t rightEdgeWritten_ = 0;
   // One list reference per numbered paragraph, in the order the walk meets them (filled by the lists).
   FVector<ListRefRec> listRefs_;
   uint32_t listRefRead_ = 0;

@@ -54,7 +54,8 @@ void CFExport::WriteFormField(const char16_t* begin, const char16_t* end) {
   if (ff.flags & CFFormField::kCalcOnExit) out_.PutKeyword(kCwFfrecalc);
   if (ff.flags & CFFormField::kListBox) out_.PutKeyword(kCwFfhaslistbox);
   if (ff.maxLength != 0) out_.PutKeywordUInt(kCwFfmaxlen, ff.maxLength);
-  if (ff.size != 0) out_.PutKeywordUInt(kCwFfhps, ff.size);
+  // The size word makes the size fixed for a reader; an automatic size keeps its value in FFDATA.
+  if (ff.size != 0 && !(ff.flags & CFFormField::kAutoSize)) out_.PutKeywordUInt(kCwFfhps, ff.size);
 
   auto textGroup = [&](int32_t word, const FWString& text) {
     out_.PutIgnorableGroup(word);

@@ -53,6 +53,7 @@ struct ExportParaState {
   static constexpr uint32_t kMarkNewStream = 0x1;  // the first paragraph of a stream
   static constexpr uint32_t kMarkBorder = 0x2;     // every bordered paragraph writes its format
   static constexpr uint32_t kMarkTable = 0x4;      // set by the table writer at cells and rows
+  static constexpr uint32_t kMarkRightEdge = 0x8;  // its right-edge stop goes elsewhere than the last one
 
   ParaFormatRec format;   // both parts; the numbering part only for a numbered paragraph
   uint32_t listOverride;  // "ls"; 0 = not numbered

@@ -97,8 +97,21 @@ void CFOutput::CopyIn(const uint8_t* data, uint32_t n) {
   }
 }
 
+void CFOutput::CountGroups(const char* rtf, uint32_t n) {
+  for (uint32_t i = 0; i < n; ++i) {
+    if (rtf[i] == '\\') {
+      ++i;  // a control symbol: "\{" and "\}" are text
+    } else if (rtf[i] == '{') {
+      OpenGroup();
+    } else if (rtf[i] == '}') {
+      CloseGroup();
+    }
+  }
+}
+
 void CFOutput::PutPrepared(const char* bytes, uint32_t n) {
   if (n == 0) return;
+  CountGroups(bytes, n);
   if (WithdrawsSpace(bytes[0])) {
     WithdrawSpace();
   } else {
@@ -206,6 +219,7 @@ void CFOutput::PutWordUnit(const char* prefix, int32_t id, const char* number) {
     } else {
       KeepSpace();
     }
+    if (prefix[0] == '{') OpenGroup();
     uint8_t* at = write_;
     for (const char* p = prefix; *p != 0; ++p) *at++ = static_cast<uint8_t>(*p);
     std::memcpy(at, padded.text[id], PaddedWords::kWidth);
@@ -259,7 +273,9 @@ void CFOutput::PutIgnorableGroup(int32_t id) { PutWordUnit("{\\*\\", id, ""); }
 void CFOutput::PutLiteral(const char* text) {
   if (text == nullptr || *text == 0) return;
   WithdrawSpace();
-  CopyIn(reinterpret_cast<const uint8_t*>(text), static_cast<uint32_t>(std::strlen(text)));
+  const uint32_t n = static_cast<uint32_t>(std::strlen(text));
+  CountGroups(text, n);
+  CopyIn(reinterpret_cast<const uint8_t*>(text), n);
 }
 
 // --- Text ---------------------------------------------------------------------------------------
@@ -389,7 +405,8 @@ void CFOutput::PutDoubleByteChar(char16_t c, const char* bytes) {
   bool continues = doubleByteGroupEnd_ != 0 && doubleByteGroupEnd_ == OutputPosition() && pendingSpace_ == 0 &&
                    write_ > start_ && write_[-1] == '}';
   if (continues) {
-    --write_;
+    --write_;  // the group is open again
+    OpenGroup();
   } else {
     PutGroupKeywordUInt(kCwUc, 2);
   }

@@ -65,6 +65,14 @@ class CFOutput {
   const uint8_t* OutputData() const { return outData_; }
   CFGlobalMem& OutputBlock() { return outBlock_; }
   uint32_t StagedBytes() const { return static_cast<uint32_t>(write_ - start_); }
+  // How many groups are open in the RTF written so far (the bytes copied in unchanged, which hold
+  // whole groups, count for nothing), and the fewest that were open at any time since the last call.
+  uint32_t GroupDepth() const { return groupDepth_; }
+  uint32_t TakeLowestGroupDepth() {
+    const uint32_t lowest = lowestGroupDepth_;
+    lowestGroupDepth_ = groupDepth_;
+    return lowest;
+  }
 
   // The buffer that receives the flushes while kFlagHeaderFooterCapture is set.
   CFCaptureBuffer& HeaderFooterCapture() { return capture_; }
@@ -153,6 +161,13 @@ class CFOutput {
   void PutWordUnit(const char* prefix, int32_t id, const char* number);
   // Copies n bytes as they are, flushing as the staging buffer fills (no pending blank may be open).
   void CopyIn(const uint8_t* data, uint32_t n);
+  // Counts the groups that RTF the layer writes opens and closes (an escaped brace is text).
+  void CountGroups(const char* rtf, uint32_t n);
+  void OpenGroup() { ++groupDepth_; }
+  void CloseGroup() {
+    if (groupDepth_ != 0) --groupDepth_;
+    if (groupDepth_ < lowestGroupDepth_) lowestGroupDepth_ = groupDepth_;
+  }
   void PutHexEscape(uint8_t c);
   void PutSymbol(int32_t id);
   void PutWCharCodePage(const char* bytes, int32_t count);
@@ -176,6 +191,8 @@ class CFOutput {
   uint32_t codePage_ = 0;
   uint32_t flags_ = 0;
   uint32_t pendingSpace_ = 0;
+  uint32_t groupDepth_ = 0;
+  uint32_t lowestGroupDepth_ = 0;
   // The output position just after the closing brace of the last double-byte group; 0 = none.
   uint64_t doubleByteGroupEnd_ = 0;
 };

@@ -214,15 +214,31 @@ int32_t CFExport::RightTextEdge() const {
       if (right > 0) edge -= right;
       edge -= 2 * int64_t(LoadU16(frame.frameInfo + kFrameInfoLineWidth));
     }
+  } else if (out_.HasFlag(ExportFlags::kHeaderFooterCapture) && walkSection_ != 0 &&
+             walkSection_ <= sectionTable_.size()) {
+    // A header or footer is written before the body, long before its section starts there.
+    edge = int64_t(sectionTable_[walkSection_ - 1].textWidth) - rightIndent;
   } else if (currentSection_ != nullptr) {
     edge = int64_t(currentSection_->textWidth) - rightIndent;
   }
   return static_cast<int32_t>(edge < INT32_MIN ? INT32_MIN : edge > INT32_MAX ? INT32_MAX : edge);
 }
 
+int32_t CFExport::RightEdgeStopPosition() const {
+  if (out_.HasFlag(ExportFlags::kWritingStylesheet)) return 0;
+  const ParaFormatRec& f = para_.format;
+  for (uint32_t i = 0; i < ParaFormatRec::kTabStops && f.TabPosition(i) != kTabFillerPosition; ++i) {
+    if (f.TabKind(i) != kTabRightEdge) continue;
+    const int32_t edge = RightTextEdge();
+    return edge > 0 ? edge : 0;
+  }
+  return 0;
+}
+
 void CFExport::WriteTabStops() {
   const ParaFormatRec& f = para_.format;
   const bool styleSheet = out_.HasFlag(ExportFlags::kWritingStylesheet);
+  if (!styleSheet) rightEdgeWritten_ = RightEdgeStopPosition();
   bool asDefault = true;
   for (uint32_t i = 0; i < ParaFormatRec::kTabStops && asDefault; ++i) {
     const uint8_t kind = styleSheet ? kTabKindLeft : defaultTabs_[i].kind;

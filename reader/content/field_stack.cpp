@@ -127,6 +127,13 @@ void CFImport::EndField() {
       if (last.Length() != 0) {
         // The field's place: an empty run that carries it.
         CloseRun();
+      } else if (last.FieldId() == 0) {
+        // An empty run that marks nothing (what is left where the field's own bookmark was taken
+        // out) is the field's place, as it would be for a field opened on it.
+        TextRunRec& place = block.runs_.back();
+        place.SetFieldId(static_cast<uint16_t>(id));
+        place.SetFieldFlags(static_cast<uint8_t>(openFieldFlags_));
+        place.SetFieldType(static_cast<uint8_t>(openFieldType_));
       } else {
         const int32_t code = static_cast<int32_t>(fields_.openCode);
         const bool formField = code == kFieldFormText || code == kFieldFormCheckBox || code == kFieldFormDropDown;
