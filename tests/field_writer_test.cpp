@@ -22,7 +22,7 @@ const std::string kStart = "\\pard\\itap0\\nowidctlpar" + kFormat + " ";
 // The character format is written again where the field's runs begin (before the field and before
 // its text) and where they end.
 const std::string kA = "a" + kFormat;
-const std::string kB = kFormat + " b\\par ";
+const std::string kB = kFormat + " b";
 std::string Text(const std::string& text) { return kFormat + " " + text; }
 
 std::vector<uint8_t> Utf16(const std::u16string& text) { return ByteWriter().Utf16(text, false).bytes; }
@@ -155,18 +155,18 @@ TEST(FieldWriter, WordFieldsMergeFieldsAndEntries) {
        kA + "{\\field\\fldlock{\\*\\fldinst {Name}}{\\fldrslt{" + Text("x") + "}}}" + kB},
       {"a merge field in 8-bit text", 8, Bytes("Nam"), u"x",
        kA + "{\\field\\fldlock{\\*\\fldinst {Nam}}{\\fldrslt{" + Text("x") + "}}}" + kB},
-      {"an index entry in bold", 7, Utf16(u"XE\0\"entry\"\0\\b\0\0"s), u"", kA + "{\\v{\\xe\\bxe entry}}b\\par "},
+      {"an index entry in bold", 7, Utf16(u"XE\0\"entry\"\0\\b\0\0"s), u"", kA + "{\\v{\\xe\\bxe entry}}b"},
       {"an index entry with every switch", 7,
        Utf16(u"XE\0 \"e\" \0\\f \"Cx\"\0\\i\0\\t \"see x\"\0\\r \"bm\"\0\\y \"yo\"\0\\q z\0\0"s), u"",
-       kA + "{\\v{\\xe\\ixe e{\\txe see x}{\\rxe bm}{\\*\\pxe yo}\\xef67 x}}b\\par "},
+       kA + "{\\v{\\xe\\ixe e{\\txe see x}{\\rxe bm}{\\*\\pxe yo}\\xef67 x}}b"},
       {"quoted items lose the backslashes that stand before a backslash or a quote", 7,
        Utf16(u"XE\0\"a\\\\b\\\"c\"\0\\t \"x\\\\y\"\0\0"s), u"",
-       kA + "{\\v{\\xe a\\\\b\"c{\\txe x\\'5cy}}}b\\par "},
-      {"an index entry whose first item is a switch writes nothing", 7, Utf16(u"XE\0\\b\0\0"s), u"", kA + " b\\par "},
+       kA + "{\\v{\\xe a\\\\b\"c{\\txe x\\'5cy}}}b"},
+      {"an index entry whose first item is a switch writes nothing", 7, Utf16(u"XE\0\\b\0\0"s), u"", kA + " b"},
       {"a contents entry with type and level", 7, Utf16(u"TC\0\"Head\"\0\\f \"C\"\0\\l 2\0\0"s), u"",
-       kA + "{\\v{\\tc\\tcl2 Head\\tcf67}}b\\par "},
-      {"level 1 is not written", 7, Utf16(u"TC\0\"Head\"\0\\l 1\0\0"s), u"", kA + "{\\v{\\tc Head}}b\\par "},
-      {"no page number", 7, Utf16(u"TC\0\"H\"\0\\n\0\0"s), u"", kA + "{\\v{\\tcn H}}b\\par "},
+       kA + "{\\v{\\tc\\tcl2 Head\\tcf67}}b"},
+      {"level 1 is not written", 7, Utf16(u"TC\0\"Head\"\0\\l 1\0\0"s), u"", kA + "{\\v{\\tc Head}}b"},
+      {"no page number", 7, Utf16(u"TC\0\"H\"\0\\n\0\0"s), u"", kA + "{\\v{\\tcn H}}b"},
   };
   for (const Case& c : cases) EXPECT_EQ(BodyOf(FieldBlock(c.text, c.kind, {{c.kind, 0, c.data}})), c.expected) << c.what;
 }
