@@ -632,7 +632,7 @@ bool ReadTextIntoBlock(CFImport& im, const char16_t* table) {
     if (c == kCharEnd || c == '{' || c == '}' || c == kCharControl || c == kCharParagraphMark) break;
     if (count == limit) {
       if (limit == kMaxTokenChars) {
-        // The token loop ends the text block before the rest of the run is read.
+        // The rest of the run is read as the next token, into the same paragraph.
         im.splitPending_ = 2;
         break;
       }
@@ -693,7 +693,7 @@ void CFImport::ReadText() {
     if (c == kCharEnd || c == '{' || c == '}' || c == kCharControl || c == kCharParagraphMark) break;
     if (textLength_ == kMaxTokenChars) {
       if (tokenId_ == kTokenText) {
-        // The token loop ends the text block before the rest of the run is read.
+        // The rest of the run is read as the next token, into the same paragraph.
         splitPending_ = 2;
         break;
       }

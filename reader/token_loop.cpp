@@ -277,10 +277,8 @@ bool CFImport::RouteToken() {
     // appending it.
     textInBlock_ = false;
     CloseRun();
-    if (splitPending_ == 2) {
-      if (curState_.InTable()) ThrowFilterError(FilterErrorCode::Internal);
-      if (!StoryKeepsOneBlock()) return true;
-    }
+    // A run longer than a token goes on in the same paragraph (and block); in a table it fails.
+    if (splitPending_ == 2 && curState_.InTable()) ThrowFilterError(FilterErrorCode::Internal);
     return false;
   }
   const uint32_t destination = curState_.destination;
@@ -358,12 +356,9 @@ bool CFImport::RouteToken() {
     }
     AppendBodyText();
     CloseRun();
-    if (splitPending_ == 2) {
-      // The rest of a run longer than a token goes into a new block (a story that keeps only its
-      // first block takes it into the same one).
-      if (curState_.InTable()) ThrowFilterError(FilterErrorCode::Internal);
-      if (!StoryKeepsOneBlock()) return true;
-    }
+    // The rest of a run longer than a token is read next, into the same paragraph: only the
+    // block's own limit ends a paragraph. In a table such a run fails.
+    if (splitPending_ == 2 && curState_.InTable()) ThrowFilterError(FilterErrorCode::Internal);
     goto after_token;
   }
 paragraph_end:

@@ -55,40 +55,48 @@ std::string BodyOf(const std::vector<std::vector<uint8_t>>& blocks) {
 
 TEST(BodyWriter, ParagraphsAndTheirEnds) {
   const std::string border = "\\brdrb\\brdrs\\brdrw15";
+  ParaFormatFields centred;
+  centred.flags = 0x8000;
   struct Case {
     const char* what;
     std::vector<std::vector<uint8_t>> blocks;
     std::string expected;
   } cases[] = {
-      {"two paragraphs, the last without a mark",
+      {"two paragraphs, the last without a mark: it ends with the document",
        {Paragraphs({u"a", u"b"}).Build()},
-       kPard + kPlain + " a\\par b\\par "},
-      {"equal formats share one pard", {Paragraphs({u"a", u"b", u"c"}).Build()}, kPard + kPlain + " a\\par b\\par c\\par "},
+       kPard + kPlain + " a\\par b"},
+      {"equal formats share one pard", {Paragraphs({u"a", u"b", u"c"}).Build()}, kPard + kPlain + " a\\par b\\par c"},
       {"the last empty paragraph of the document writes its format but no mark of its own",
        {Paragraphs({u"a", u""}).Build()},
        kPard + kPlain + " a\\par "},
-      {"and carries no border",
+      {"after two marks it writes its mark: a reader of this format would take the last one as the end",
+       {Paragraphs({u"a", u"", u""}).Build()},
+       kPard + kPlain + " a\\par\\par\\par "},
+      {"and so does an alignment of its own",
+       {BlockBuilder(u"a\n").ParaFormat({}).ParaFormat(centred).ParaRun({1, 1, 2}).ParaRun({2, 3, 3}).Build()},
+       kPard + kPlain + " a\\par" + kPard + "\\qc\\par "},
+      {"and keeps its border",
        {Paragraphs({u"a", u""}, 0x28, 15).Build()},
-       kPard + border + kPlain + " a\\par" + kPard + " "},
+       kPard + border + kPlain + " a\\par" + kPard + border + " "},
       {"every bordered paragraph writes its format",
        {Paragraphs({u"a", u"b"}, 0x28, 15).Build()},
-       kPard + border + kPlain + " a\\par" + kPard + border + " b\\par "},
+       kPard + border + kPlain + " a\\par" + kPard + border + " b"},
       {"a box without borders between its paragraphs is one box",
        {Paragraphs({u"a", u"b"}, 0xAF, 15).Build()},
-       kPard + "\\box\\brdrs\\brdrw15" + kPlain + " a\\par b\\par "},
+       kPard + "\\box\\brdrs\\brdrw15" + kPlain + " a\\par b"},
       {"the empty paragraph after a block's last mark is none of its own",
        {Paragraphs({u"a", u""}).Build(), Paragraphs({u"b"}).Build()},
-       kPard + kPlain + " a\\par" + kPard + kPlain + " b\\par "},
+       kPard + kPlain + " a\\par" + kPard + kPlain + " b"},
       {"a block of one mark after a block without one ends that block's paragraph",
        {Paragraphs({u"a"}).Build(), Paragraphs({u"", u""}).Build()},
        kPard + kPlain + " a\\par "},
       {"after a block that ends with its mark, a block of one mark is a paragraph",
        {Paragraphs({u"a", u""}).Build(), Paragraphs({u"", u""}).Build()},
-       kPard + kPlain + " a\\par" + kPard + kPlain + "\\par "},
+       kPard + kPlain + " a\\par" + kPard + kPlain + "\\par\\par "},
       {"breaks are control words, an anchor without an object is dropped",
        {Paragraphs({u"a\tb\vc\x01" u"d\x0c" u"e\x1f" u"f"}).Build()},
-       kPard + kPlain + " a\\tab b\\line c" "d\\page e\\-f\\par "},
-      {"braces and backslashes", {Paragraphs({u"{a\\b}"}).Build()}, kPard + kPlain + "\\{a\\\\b\\}\\par "},
+       kPard + kPlain + " a\\tab b\\line c" "d\\page e\\-f"},
+      {"braces and backslashes", {Paragraphs({u"{a\\b}"}).Build()}, kPard + kPlain + "\\{a\\\\b\\}"},
       {"an empty document", {Paragraphs({u""}).Build()}, kPard + kPlain + " "},
   };
   for (const Case& c : cases) EXPECT_EQ(BodyOf(c.blocks), c.expected) << c.what;
@@ -108,7 +116,7 @@ TEST(BodyWriter, RunsWriteTheirFormatWhenItChanges) {
   w.PrepareTables(false);
   w->WriteBody();
   // An empty run between equal ones changes nothing; a colour is a change.
-  EXPECT_EQ(w.Take(), kPard + kPlain + " a" + kPlain + "\\b b\\par c" + kPlain + "\\b\\cf1 d\\par ");
+  EXPECT_EQ(w.Take(), kPard + kPlain + " a" + kPlain + "\\b b\\par c" + kPlain + "\\b\\cf1 d");
 }
 
 TEST(BodyWriter, FontPairBeforeTheFirstHighCharacterOfAFormat) {
@@ -122,7 +130,7 @@ TEST(BodyWriter, FontPairBeforeTheFirstHighCharacterOfAFormat) {
   w.PrepareTables(false);
   w->WriteBody();
   const std::string pair = "\\loch\\f0\\hich\\f0";
-  EXPECT_EQ(w.Take(), kPard + kPlain + pair + "\\'e9a\\'e8\\par\\'ea" + kPlain + "\\b" + pair + "\\u20013 ?\\par ");
+  EXPECT_EQ(w.Take(), kPard + kPlain + pair + "\\'e9a\\'e8\\par\\'ea" + kPlain + "\\b" + pair + "\\u20013 ?");
 }
 
 // A table start inside a paragraph cuts it: the part before the table is a paragraph of its own, a
@@ -138,7 +146,7 @@ TEST(BodyWriter, ParagraphCutWhereATableStarts) {
       "\\trowd\\irow0\\irowband0\\lastrow\\trgaph0\\trleft0\\trftsWidth1\\trftsWidthB3\\trftsWidthA3\\trpaddfl3"
       "\\trpaddft3\\trpaddfr3\\trpaddfb3\\clvertalt\\clftsWidth3\\clwWidth1000\\cellx1000";
   EXPECT_EQ(w.Take(), kPard + kPlain + " ab\\par" + row + "\\pard\\intbl\\nowidctlpar cd\\cell" + row + "\\row" + kPard +
-                          " e\\par ");
+                          " e");
   // Every character counted once, and one more for the block.
   EXPECT_EQ(w->bodyPosition_, 8u);
 }

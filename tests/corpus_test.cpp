@@ -7,12 +7,11 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/corpus_files.h"
 #include "tests/support/entry_contract.h"
 #include "tests/support/host_doc_walker.h"
 
@@ -29,45 +28,17 @@ contract::ImportOptions CountingOptions() {
   return options;
 }
 
-const fs::path kCorpus = fs::path(RTFFILTER_SOURCE_DIR) / ".." / "shared" / "corpus";
+const fs::path kCorpus = corpus::Directory();
 const fs::path kResults = fs::path(RTFFILTER_SOURCE_DIR) / "tests" / "corpus_results.tsv";
 constexpr double kSecondsPerDocument = 10.0;
 
-std::vector<std::vector<std::string>> ReadTsv(const fs::path& path) {
-  std::vector<std::vector<std::string>> rows;
-  std::ifstream in(path);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty()) continue;
-    std::vector<std::string> cells;
-    std::istringstream s(line);
-    std::string cell;
-    while (std::getline(s, cell, '\t')) cells.push_back(cell);
-    rows.push_back(cells);
-  }
-  return rows;
-}
-
-// The corpus files in the order of the manifest: its column "local_file".
-std::vector<std::string> CorpusFiles() {
-  std::vector<std::vector<std::string>> rows = ReadTsv(kCorpus / "MANIFEST.tsv");
-  std::vector<std::string> files;
-  if (rows.empty()) return files;
-  size_t column = 0;
-  while (column < rows[0].size() && rows[0][column] != "local_file") ++column;
-  for (size_t i = 1; i < rows.size(); ++i)
-    if (column < rows[i].size()) files.push_back(rows[i][column]);
-  return files;
-}
-
 TEST(Corpus, EveryRealDocumentKeepsItsResult) {
   if (!fs::is_regular_file(kCorpus / "MANIFEST.tsv")) GTEST_SKIP() << "no corpus at " << kCorpus;
-  const std::vector<std::string> files = CorpusFiles();
+  const std::vector<std::string> files = corpus::Files();
   ASSERT_FALSE(files.empty());
 
   std::map<std::string, int> expected;
-  for (const auto& row : ReadTsv(kResults)) {
+  for (const auto& row : corpus::ReadTsv(kResults)) {
     if (row.size() < 2 || row[0] == "file") continue;
     expected[row[0]] = std::stoi(row[1]);
   }

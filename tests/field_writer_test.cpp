@@ -22,7 +22,7 @@ const std::string kStart = "\\pard\\itap0\\nowidctlpar" + kFormat + " ";
 // The character format is written again where the field's runs begin (before the field, which its
 // text then has in effect) and where they end.
 const std::string kA = "a" + kFormat;
-const std::string kB = kFormat + " b\\par ";
+const std::string kB = kFormat + " b";
 
 std::vector<uint8_t> Utf16(const std::u16string& text) { return ByteWriter().Utf16(text, false).bytes; }
 

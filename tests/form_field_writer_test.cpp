@@ -177,7 +177,7 @@ TEST(FormFieldWriter, StartOfTheFieldByteForByte) {
   EXPECT_EQ(checkBox, "a" + kFormat + "{\\*\\bkmkstart Check1}{\\field{\\*\\fldinst{ FORMCHECKBOX {\\*\\datafield \r\n"
                       "050000000000000006436865636b3100000000000000000000000000}{\\*\\formfield{\\fftype1\\ffres1"
                       "\\fftypetxt0{\\*\\ffname Check1}\\ffdefres0}}}}{\\fldrslt{x}}}{\\*\\bkmkend Check1}" +
-                      kFormat + " b\\par ");
+                      kFormat + " b");
 
   const std::string text = BodyOfWordField(
       u"FORMTEXT\0w:enabled w:val=\"false\"\0w:calcOnExit w:val=\"true\"\0w:helpText w:val=\"H\"\0"

@@ -268,7 +268,7 @@ TEST(FormatLoading, StylesAndIndexes) {
   w->styles_ = {paragraph, character};
   w->styleNumberMap_ = {0, 1, 2};
   w->WriteBody();
-  EXPECT_EQ(w.Take(), "\\pard\\s16\\itap0\\nowidctlpar\\plain\\cs17\\f0\\fs24 ab\\par\\pard\\itap0\\nowidctlpar\\plain\\f0\\fs24 cd\\par ");
+  EXPECT_EQ(w.Take(), "\\pard\\s16\\itap0\\nowidctlpar\\plain\\cs17\\f0\\fs24 ab\\par\\pard\\itap0\\nowidctlpar\\plain\\f0\\fs24 cd");
 
   // A run format 2 in a block of one format, and a paragraph format 3 of one.
   BlockBuilder badRun(u"ab");

@@ -107,7 +107,7 @@ TEST(ObjectWriter, OleObjectWithoutAStorageBackEndIsLeftOut) {
   block.ObjectRecord(head.bytes, ItemData("ROzedaZuvu", 64));
   const ExportedRtf rtf = ExportToRtf(DocBuilder().Block(block.Build()).Build());
   ASSERT_EQ(rtf.code, 0);
-  EXPECT_NE(rtf.rtf.find(" xy\\par"), std::string::npos);
+  EXPECT_NE(rtf.rtf.find(" xy}"), std::string::npos);
   EXPECT_EQ(rtf.rtf.find("\\object"), std::string::npos);
 }
 

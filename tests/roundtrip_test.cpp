@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -150,6 +152,48 @@ TEST(RoundTrip, DocumentsComeBackAsTheyWere) {
   for (const std::string& rtf : cases) {
     const RoundTrip r = RunRoundTrip(rtf);
     EXPECT_EQ(r.differences, "") << rtf.substr(0, 400) << "\n---\n" << r.rtf.substr(0, 3000);
+  }
+}
+
+// The end of the body: trailing empty paragraphs and the last paragraph's format come back, and the
+// export writes no more paragraph marks than a reader needs to see the paragraphs the import made
+// (a reader closes the last paragraph at the end of the text, so a mark of its own would add one).
+// A paragraph longer than a text token is one paragraph.
+TEST(RoundTrip, TheEndOfTheBodyComesBackAsItWas) {
+  std::string words;
+  for (int i = 0; i < 4300; ++i) {
+    char word[16];
+    std::snprintf(word, sizeof word, "w%05d ", i);
+    words += word;
+  }
+  const std::string table = "\\trowd\\cellx1000 a\\cell\\row";
+  struct Case {
+    std::string rtf;
+    size_t marks;  // "par" words the export writes
+  } cases[] = {
+      {"{\\rtf1\\ansi a}", 0},
+      {"{\\rtf1\\ansi a\\par}", 1},
+      {"{\\rtf1\\ansi a\\par\\par}", 1},  // read as the one before
+      {"{\\rtf1\\ansi a\\par\\par\\par}", 3},
+      {"{\\rtf1\\ansi a\\par\\pard\\qc\\par}", 2},
+      {"{\\rtf1\\ansi \\pard\\qc\\par}", 1},
+      {"{\\rtf1\\ansi }", 0},
+      {"{\\rtf1\\ansi \\brdrb\\brdrs a\\par}", 1},
+      {"{\\rtf1\\ansi " + table + "}", 0},
+      {"{\\rtf1\\ansi " + table + "\\pard\\par}", 0},
+      {"{\\rtf1\\ansi " + table + "\\pard\\par\\par}", 2},
+      {"{\\rtf1\\ansi{\\header h\\par\\par}b\\par}", 3},
+      {"{\\rtf1\\ansi A{\\shp{\\*\\shpinst\\shpright3000\\shpbottom2000{\\sp{\\sn shapeType}{\\sv 202}}"
+       "{\\shptxt x\\par\\pard\\qc\\par}}}B\\par\\par}", 3},
+      {"{\\rtf1\\ansi " + words + "}", 0},
+  };
+  for (const Case& c : cases) {
+    const RoundTrip r = RunRoundTrip(c.rtf);
+    EXPECT_EQ(r.differences, "") << c.rtf.substr(0, 200) << "\n---\n" << r.rtf;
+    size_t marks = 0;
+    for (size_t at = r.rtf.find("\\par"); at != std::string::npos; at = r.rtf.find("\\par", at + 1))
+      if (at + 4 == r.rtf.size() || !std::isalpha(static_cast<unsigned char>(r.rtf[at + 4]))) ++marks;
+    EXPECT_EQ(marks, c.marks) << c.rtf.substr(0, 200) << "\n---\n" << r.rtf.substr(0, 3000);
   }
 }
 

@@ -154,7 +154,7 @@ TEST(PositionedObjects, FloatingPictureWrittenWhole) {
       "\\shpbypara\\shpbyignore\\shpwr2\\shpwrk0\\shplid1025" +
       p + "shapeType}{\\sv 75}}" + p + "fFlipH}{\\sv 0}}" + p + "fFlipV}{\\sv 0}}" + p + "wzName}{\\sv _qv_id_1_}}" + p + "pib}{\\sv" + pict + "}}" +
       p + "fLine}{\\sv 0}}" + p + "posh}{\\sv 2}}" + p + "posrelh}{\\sv 2}}" + p + "fLayoutInCell}{\\sv 1}}}" +
-      "\r\n{\\shprslt" + pict + "}}a\\par";
+      "\r\n{\\shprslt" + pict + "}}a";
   EXPECT_NE(rtf.rtf.find(shape), std::string::npos) << rtf.rtf;
 }
 
@@ -173,7 +173,7 @@ TEST(PositionedObjects, FloatingTextFrameCarriesItsText) {
   EXPECT_NE(rtf.rtf.find("{\\sp{\\sn shapeType}{\\sv 202}}"), std::string::npos);
   // The frame's text is written once, inside its shape, and the body still follows.
   EXPECT_EQ(rtf.rtf.find("inside", inside + 1), std::string::npos);
-  EXPECT_NE(rtf.rtf.find("}}a\\par", inside), std::string::npos);
+  EXPECT_NE(rtf.rtf.find("}}a}", inside), std::string::npos);
 }
 
 TEST(PositionedObjects, InlineTextFrameIsAShapeField) {
@@ -198,7 +198,7 @@ TEST(PositionedObjects, InlineTextFrameIsAShapeField) {
   const size_t pict = rtf.rtf.find(preview, at);
   ASSERT_NE(pict, std::string::npos) << rtf.rtf;
   EXPECT_NE(rtf.rtf.find("\\wmetafile8\\picw882\\pich529\\picwgoal500\\pichgoal300", pict), std::string::npos);
-  EXPECT_NE(rtf.rtf.find("}}}b\\par", pict), std::string::npos) << rtf.rtf;
+  EXPECT_NE(rtf.rtf.find("}}}b}", pict), std::string::npos) << rtf.rtf;
 }
 
 TEST(PositionedObjects, HeaderObjectsAreWrittenInTheirStory) {

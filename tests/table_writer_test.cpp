@@ -64,7 +64,7 @@ std::string CellWords(int width, int cellx, const std::string& before = "") {
 }
 const std::string kInTable = "\\pard\\intbl\\nowidctlpar";
 const std::string kPlain = "\\plain\\f0\\fs24";
-const std::string kAfter = "\\pard\\itap0\\nowidctlpar after\\par ";
+const std::string kAfter = "\\pard\\itap0\\nowidctlpar after";
 
 TEST(TableWriter, RowsCellsAndMerges) {
   struct Case {

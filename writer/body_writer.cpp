@@ -145,24 +145,23 @@ void CFExport::WriteStream(bool header, bool frame, bool lastBody, bool firstBod
   // An empty stream still gets the character format of its first run.
   const bool formatsEmptyStart = header || frame || firstBodyBlock;
   uint32_t previousDepth = 0;
+  paraEndedCell_ = false;
   while (paraIndex_ < dir.paraRunCount) {
-    bool lastOfDocument = false;
+    const bool lastOfBody = body && lastBody && paraIndex_ + 1 == dir.paraRunCount;
     if (paraIndex_ + 1 == dir.paraRunCount && !header && !(frame && frameLastBlock_) && curPos_ > dir.charCount) {
       // Only the empty paragraph after the block's last mark is left. Between blocks it is no
       // paragraph of its own; at the end of the body it is the document's last one.
-      if (!(body && lastBody)) break;
-      lastOfDocument = true;
+      if (!lastOfBody) break;
       if (openFieldId_ != 0) WriteFieldEnd();
     }
-    WriteParagraph(body, formatsEmptyStart, lastOfDocument, firstSection, previousDepth);
+    WriteParagraph(body, formatsEmptyStart, lastOfBody, firstSection, previousDepth);
   }
 }
 
-void CFExport::WriteParagraph(bool body, bool formatsEmptyStart, bool lastOfDocument, bool& firstSection,
+void CFExport::WriteParagraph(bool body, bool formatsEmptyStart, bool lastOfBody, bool& firstSection,
                               uint32_t& previousDepth) {
   LoadParaFormat(paraIndex_);
   ++paraIndex_;
-  if (lastOfDocument) para_.format.SetBorderBits(para_.format.BorderBits() & ~kBorderSides);
   out_.Flags() &= ~ExportFlags::kNestedTableCut;
 
   if (body && !sectionTable_.empty() && nextSectionBoundary_ != 0 && bodyPosition_ + 1 >= nextSectionBoundary_) {
@@ -191,15 +190,19 @@ void CFExport::WriteParagraph(bool body, bool formatsEmptyStart, bool lastOfDocu
   if (para_.listOverride != 0) WriteListRef();
   previousDepth = tableDepth_;
 
+  const bool holdsObjects = nextObjectPos_ != 0 && nextObjectPos_ <= paraEnd_;
+  const bool afterCell = paraEndedCell_;
+  const bool empty = paraStart_ > stream_.Directory().charCount;
   WriteParagraphText(body, formatsEmptyStart);
   WriteAnchoredObjectsUpTo(paraEnd_);
 
   const bool cut = out_.HasFlag(ExportFlags::kNestedTableCut);
-  if (tableDepth_ != 0 && !cut && paraEnd_ >= cellEnd_) {
+  paraEndedCell_ = tableDepth_ != 0 && !cut && paraEnd_ >= cellEnd_;
+  if (paraEndedCell_) {
     EndCell();
-  } else if (!lastOfDocument) {
-    // The document's last, empty paragraph is the one every RTF reader makes after the last mark:
-    // its format is written, its mark is not, or a reader would see one paragraph more.
+  } else if (!lastOfBody || cut || (empty && LastEmptyParagraphNeedsMark(holdsObjects, afterCell))) {
+    // The body's last paragraph ends with the document: a reader closes it there, so a mark of its
+    // own would make one paragraph more.
     out_.PutKeyword(kCwPar);
   }
   if (cut) {
@@ -210,6 +213,19 @@ void CFExport::WriteParagraph(bool body, bool formatsEmptyStart, bool lastOfDocu
     if (body && bodyPosition_ != 0) --bodyPosition_;
   }
   if (openFieldId_ != 0 && curPos_ == runEnd_ && NextRunLeavesField()) WriteFieldEnd();
+}
+
+// The empty paragraph after the body's last mark is the one a reader makes by itself at the end of
+// the text, so its mark is left out. The import makes it too, except where the text before it ends
+// with two marks (or is one mark) and neither a table's last cell nor an anchored object ends it:
+// there the import takes the last mark for the end of the text, so the mark is written. And the
+// paragraph the import makes is plain (no alignment, keep options or number): one that has them
+// writes its mark as well.
+bool CFExport::LastEmptyParagraphNeedsMark(bool holdsObjects, bool afterCell) const {
+  if (para_.format.Flags() != 0 || para_.format.NumberingKind() != 1 || para_.listOverride != 0) return true;
+  const uint32_t n = stream_.Directory().charCount;
+  if (n == 0 || holdsObjects || afterCell || stream_.TextUnit(n - 1) != kParagraphMark) return false;
+  return n == 1 || stream_.TextUnit(n - 2) == kParagraphMark;
 }
 
 void CFExport::StartSectionAtParagraph(bool firstSection, uint32_t previousDepth) {

@@ -444,10 +444,12 @@ class CFExport {
   bool fontPairWritten_ = false;      // "loch" and "hich" under the current character format
   uint32_t bodyPosition_ = 0;  // characters taken from body blocks, and one more per block
   uint32_t pictureCounter_ = 0;  // inline objects of the block written so far
+  bool paraEndedCell_ = false;   // the paragraph written last ended a table cell
   // Steps of the body writer.
   void WriteStream(bool header, bool frame, bool lastBody, bool firstBodyBlock, bool& firstSection);
-  void WriteParagraph(bool body, bool formatsEmptyStart, bool lastOfDocument, bool& firstSection,
+  void WriteParagraph(bool body, bool formatsEmptyStart, bool lastOfBody, bool& firstSection,
                       uint32_t& previousDepth);
+  bool LastEmptyParagraphNeedsMark(bool holdsObjects, bool afterCell) const;
   void WriteParagraphText(bool body, bool formatsEmptyStart);
   void StartSectionAtParagraph(bool firstSection, uint32_t previousDepth);
   void WriteAnchoredObjectsAt(uint32_t position);

@@ -284,6 +284,7 @@ bool WalkTextBlockAt(const uint8_t* data, size_t size, WalkedBlock& b, std::stri
       WalkedTextFrame f;
       f.inlineObject = true;
       f.index = i;
+      f.offset = at + 20;
       WalkFrameDocument(data + at + 20, n, f, depth);
       b.textFrames.push_back(std::move(f));
     }
@@ -297,6 +298,7 @@ bool WalkTextBlockAt(const uint8_t* data, size_t size, WalkedBlock& b, std::stri
       if (u16(at + 4) == 0x8007) {
         WalkedTextFrame f;
         f.index = i;
+        f.offset = at + 60;
         WalkFrameDocument(data + at + 60, n, f, depth);
         b.textFrames.push_back(std::move(f));
       }

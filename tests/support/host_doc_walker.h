@@ -42,6 +42,7 @@ struct WalkedBlock;
 struct WalkedTextFrame {
   bool inlineObject = false;  // part E; otherwise part 0x40
   size_t index = 0;           // 0-based, within its part
+  size_t offset = 0;          // of the frame document, from the start of the block that carries it
   bool ok = false;
   std::string failure;
   uint16_t blockCount = 0;
