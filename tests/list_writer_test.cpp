@@ -205,6 +205,91 @@ std::vector<std::string> Numbering(const std::vector<uint8_t>& d) {
   return out;
 }
 
+// The visible number of every paragraph of the body, in order: the text of its "listtext" or
+// "pntext" group without the control words, "-" for a paragraph without one.
+std::vector<std::string> NumberTexts(const std::string& rtf) {
+  std::vector<std::string> numbers;
+  const size_t body = rtf.find("\\sectd");
+  size_t from = body == std::string::npos ? 0 : body;
+  for (size_t mark = rtf.find("\\par", from); mark != std::string::npos; mark = rtf.find("\\par", mark + 4)) {
+    const char next = mark + 4 < rtf.size() ? rtf[mark + 4] : ' ';
+    if (next >= 'a' && next <= 'z') continue;  // "pard" and the like
+    const std::string paragraph = rtf.substr(from, mark - from);
+    from = mark + 4;
+    size_t group = paragraph.find("{\\listtext");
+    if (group == std::string::npos) group = paragraph.find("{\\pntext");
+    if (group == std::string::npos) {
+      numbers.push_back("-");
+      continue;
+    }
+    std::string text;
+    for (size_t i = group + 1; i < paragraph.size() && paragraph[i] != '}';) {
+      if (paragraph[i] == '\\' && i + 1 < paragraph.size() && paragraph[i + 1] >= 'a' && paragraph[i + 1] <= 'z') {
+        ++i;
+        while (i < paragraph.size() && ((paragraph[i] >= 'a' && paragraph[i] <= 'z') || paragraph[i] == '-' ||
+                                        (paragraph[i] >= '0' && paragraph[i] <= '9')))
+          ++i;
+        if (i < paragraph.size() && paragraph[i] == ' ') ++i;
+        continue;
+      }
+      if (paragraph[i] != ' ') text += paragraph[i];
+      ++i;
+    }
+    numbers.push_back(text);
+  }
+  return numbers;
+}
+
+std::string Joined(const std::vector<std::string>& parts) {
+  std::string s;
+  for (const std::string& p : parts) s += (s.empty() ? "" : " ") + p;
+  return s;
+}
+
+// List 100 with a decimal level and a level without a number; override 1 of it, and override 2
+// with the override level given.
+std::string RestartTables(const std::string& overrideLevel) {
+  return "{\\*\\listtable{\\list\\listid100{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}}"
+         "{\\listlevel\\levelnfc255\\levelstartat1{\\leveltext\\'00;}}}}"
+         "{\\*\\listoverridetable{\\listoverride\\listid100\\listoverridecount0\\ls1}"
+         "{\\listoverride\\listid100\\listoverridecount1" +
+         overrideLevel + "\\ls2}}";
+}
+
+TEST(ListWriter, RestartedListsAndLevelsWithoutNumbers) {
+  struct Case {
+    std::string tables, body;
+    const char* numbers;
+  };
+  const std::string three = "\\pard\\ls1 a\\par\\pard\\ls1 b\\par\\pard\\ls1 c\\par";
+  const std::string two = "\\pard\\ls2 d\\par\\pard\\ls2 e\\par";
+  const std::string startAt5 = RestartTables("{\\lfolevel\\listoverridestartat\\levelstartat5}");
+  const Case cases[] = {
+      // A second override that sets its start restarts the list there.
+      {RestartTables("{\\lfolevel\\listoverridestartat\\levelstartat1}"), three + two, "1. 2. 3. 1. 2."},
+      {startAt5, three + two, "1. 2. 3. 5. 6."},
+      {RestartTables("{\\lfolevel\\listoverridestartat\\levelstartat1"
+                     "{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}}}"),
+       three + two, "1. 2. 3. 1. 2."},
+      // The override's paragraphs first: they begin at its start.
+      {startAt5, two, "5. 6."},
+      // A start inside the override level without "listoverridestartat" counts for nothing.
+      {RestartTables("{\\lfolevel\\levelstartat5}"), three + two, "1. 2. 3. 4. 5."},
+      // A level without a number: the paragraph shows none, and the list goes on counting after it.
+      {startAt5, "\\pard\\ls1 a\\par\\pard\\ls1\\ilvl1 b\\par\\pard\\ls1 c\\par", "1. - 2."},
+      {startAt5, "\\pard\\ls1\\ilvl1 b\\par\\pard\\ls1 a\\par", "- 1."},
+  };
+  for (const Case& c : cases) {
+    const std::vector<uint8_t> first = ImportRtf(std::string(kHead) + c.tables + c.body + "}");
+    const std::string rtf = ExportDoc(first);
+    EXPECT_EQ(Joined(NumberTexts(rtf)), c.numbers) << c.tables << c.body << "\n" << rtf;
+    // The numbering survives export and import, and from then on the written numbers stay.
+    const std::vector<uint8_t> second = ImportRtf(rtf);
+    EXPECT_EQ(Numbering(second), Numbering(first)) << c.tables << c.body << "\n" << rtf;
+    EXPECT_EQ(Joined(NumberTexts(ExportDoc(second))), c.numbers) << c.tables << c.body;
+  }
+}
+
 TEST(ListWriter, NumberedAndBulletedDocumentsRoundTrip) {
   const std::string source = std::string(kHead) + kDecimalList +
                              "\\pard\\ls1 one\\par\\pard\\ls1\\ilvl1 one.one\\par\\pard\\ls1 two\\par"
