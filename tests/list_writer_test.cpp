@@ -101,7 +101,7 @@ TEST(ListWriter, ConsecutiveParagraphsShareOneList) {
   EXPECT_EQ(Count(rtf, "{\\listoverride\\"), 1u);
   EXPECT_EQ(Count(rtf, "\\ls1\\ilvl0"), 3u);
   EXPECT_NE(rtf.find("{\\listtext\\pard"), std::string::npos);
-  for (const char* number : {"{\\listtext\\pard\\plain 1.\\tab}", "\\fs24 2.\\tab}", "\\fs24 3.\\tab}"})
+  for (const char* number : {"{\\listtext\\pard\\plain\\f0\\fs24 1.\\tab}", "\\fs24 2.\\tab}", "\\fs24 3.\\tab}"})
     EXPECT_NE(rtf.find(number), std::string::npos) << number;
 }
 
@@ -287,6 +287,32 @@ TEST(ListWriter, RestartedListsAndLevelsWithoutNumbers) {
     const std::vector<uint8_t> second = ImportRtf(rtf);
     EXPECT_EQ(Numbering(second), Numbering(first)) << c.tables << c.body << "\n" << rtf;
     EXPECT_EQ(Joined(NumberTexts(ExportDoc(second))), c.numbers) << c.tables << c.body;
+  }
+}
+
+TEST(ListWriter, EveryNumberTakesTheFontAndSizeOfItsParagraph) {
+  struct Case {
+    const char* body;
+    std::vector<std::string> formats;  // of each number, in the order written
+  };
+  const Case cases[] = {
+      {"\\pard\\ls1\\fs20 a\\par\\pard\\ls1\\fs28 b\\par\\pard\\ls1 {\\fs28 c}{\\fs16 d}\\par\\pard\\ls1\\fs28 e\\par}",
+       {"\\f0\\fs20", "\\f0\\fs28", "\\f0\\fs28", "\\f0\\fs28"}},
+      // A story's first number, and the body's after it, which takes nothing from the story.
+      {"{\\header\\pard\\ls1\\fs20 h\\par}\\pard\\ls1\\fs28 a\\par}", {"\\f0\\fs20", "\\f0\\fs28"}},
+      {"{\\footer\\pard\\ls1\\fs20 f\\par}\\pard\\ls1\\fs28 a\\par}", {"\\f0\\fs20", "\\f0\\fs28"}},
+      {"\\pard\\ls1\\fs28 a{\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 202}}{\\shptxt\\pard\\ls1\\fs16 s\\par}}}\\par}",
+       {"\\f0\\fs28", "\\f0\\fs16"}},
+  };
+  for (const Case& c : cases) {
+    const std::string rtf = ExportDoc(ImportRtf(std::string(kHead) + kDecimalList + c.body));
+    std::vector<std::string> formats;
+    for (size_t at = rtf.find("{\\listtext\\pard\\plain"); at != std::string::npos;
+         at = rtf.find("{\\listtext\\pard\\plain", at + 1)) {
+      const size_t from = at + std::string("{\\listtext\\pard\\plain").size();
+      formats.push_back(rtf.substr(from, rtf.find(' ', from) - from));
+    }
+    EXPECT_EQ(formats, c.formats) << c.body << "\n" << rtf;
   }
 }
 

@@ -75,7 +75,25 @@ void CFExport::WriteListText() {
 
   bool endsWithDigit = false;
   if (kind != kBullet) {
-    WriteCharFormat();
+    // The number is in the format of the paragraph's first character, as its level in the list
+    // table is, not in that of the text written before it (another paragraph, another story).
+    ListLevelRec first;
+    uint32_t runCursor = runIndex_ != 0 ? runIndex_ - 1 : 0;
+    GetLevelNumberFont(paraStart_, runCursor, first);
+    if (first.fontIndex != -1) {
+      const TextRunRec run = run_;
+      const CharFormatRec format = charFormat_;
+      const int32_t font = fontIndex_;
+      const uint32_t size = fontSize_;
+      TakeLevelCharFormat(first);
+      WriteCharFormat();
+      run_ = run;
+      charFormat_ = format;
+      fontIndex_ = font;
+      fontSize_ = size;
+    } else {
+      WriteCharFormat();
+    }
     const uint16_t before = LoadU16(n + 9), after = LoadU16(n + 11);
     // Numbers of a list table keep the texts around them as strings: the level's texts stand where
     // the numbering has no character of its own.
