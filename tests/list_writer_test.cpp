@@ -138,11 +138,14 @@ TEST(ListWriter, HierarchicalLevelsAndBullets) {
   // Level 2 shows the numbers of levels 1 and 2.
   EXPECT_NE(rtf.find("{\\leveltext\\'04\\'00.\\'01.;}{\\levelnumbers\\'01\\'03;}"), std::string::npos);
   EXPECT_NE(rtf.find("\\fs24 1.\\tab}\\pard\\itap0"), std::string::npos);  // the own number only
-  // A bullet at level 1: its number text and the old-style group after the reference.
+  // A bullet at level 1: its number text and the old-style group beside the reference.
   EXPECT_NE(rtf.find("{\\pntext\\pard\\plain\\f1\\fs24\\'b7\\tab}"), std::string::npos);
   EXPECT_NE(rtf.find("{\\leveltext\\'01\\u-3913 ?;}{\\levelnumbers;}"), std::string::npos);
-  EXPECT_NE(rtf.find("\\ilvl0{\\*\\pn\\pnlvlblt\\ilvl0\\ls"), std::string::npos);
-  EXPECT_NE(rtf.find("\\pnulnone\\pncf0\\pncb0{\\pntxtb\\'b7}}"), std::string::npos);
+  // The old-style group goes before the reference, where no reader takes it for more of the list
+  // before.
+  EXPECT_NE(rtf.find("{\\*\\pn\\pnlvlblt\\ilvl0\\ls"), std::string::npos);
+  EXPECT_EQ(rtf.find("\\ilvl0{\\*\\pn"), std::string::npos);
+  EXPECT_NE(rtf.find("\\pnulnone\\pncf0\\pncb0{\\pntxtb\\'b7}}\\ls"), std::string::npos);
 }
 
 TEST(ListWriter, DocumentsWithoutNumberingWriteNoListTables) {

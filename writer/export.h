@@ -193,6 +193,7 @@ class CFExport {
   int32_t CurrentCellTextWidth() const;
   void WriteListText();
   void WriteListRef();
+  void WriteBulletPnGroup();
   void WriteFieldStart();
   void WriteFieldEnd();
   void WritePicture(uint32_t mode, const uint8_t* positionRecord, const uint8_t* pictureData, uint32_t index);

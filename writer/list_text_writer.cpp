@@ -164,11 +164,16 @@ void CFExport::WriteListText() {
 }
 
 void CFExport::WriteListRef() {
+  const uint8_t* n = para_.format.Numbering();
+  if (LoadU16(n + 0) == kBullet && para_.listLevel == 0) WriteBulletPnGroup();
   out_.PutKeywordUInt(kCwLs, para_.listOverride);
   out_.PutKeywordUInt(kCwIlvl, para_.listLevel);
-  const uint8_t* n = para_.format.Numbering();
-  if (!(LoadU16(n + 0) == kBullet && para_.listLevel == 0)) return;
+}
 
+// The old-style group of a simple bullet, for readers without lists. It stands before "ls" and
+// "ilvl": after them, a reader may take it for more of a numbered list before the bullets.
+void CFExport::WriteBulletPnGroup() {
+  const uint8_t* n = para_.format.Numbering();
   out_.PutIgnorableGroup(kCwPn);
   out_.PutKeyword(kCwPnlvlblt);
   out_.PutKeywordUInt(kCwIlvl, 0);
