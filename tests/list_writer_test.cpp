@@ -101,7 +101,7 @@ TEST(ListWriter, ConsecutiveParagraphsShareOneList) {
   EXPECT_EQ(Count(rtf, "{\\listoverride\\"), 1u);
   EXPECT_EQ(Count(rtf, "\\ls1\\ilvl0"), 3u);
   EXPECT_NE(rtf.find("{\\listtext\\pard"), std::string::npos);
-  for (const char* number : {"{\\listtext\\pard\\plain 1.\\tab}", "\\fs24 2.\\tab}", "\\fs24 3.\\tab}"})
+  for (const char* number : {"{\\listtext\\pard\\plain\\f0\\fs24 1.\\tab}", "\\fs24 2.\\tab}", "\\fs24 3.\\tab}"})
     EXPECT_NE(rtf.find(number), std::string::npos) << number;
 }
 
@@ -138,11 +138,14 @@ TEST(ListWriter, HierarchicalLevelsAndBullets) {
   // Level 2 shows the numbers of levels 1 and 2.
   EXPECT_NE(rtf.find("{\\leveltext\\'04\\'00.\\'01.;}{\\levelnumbers\\'01\\'03;}"), std::string::npos);
   EXPECT_NE(rtf.find("\\fs24 1.\\tab}\\pard\\itap0"), std::string::npos);  // the own number only
-  // A bullet at level 1: its number text and the old-style group after the reference.
+  // A bullet at level 1: its number text and the old-style group beside the reference.
   EXPECT_NE(rtf.find("{\\pntext\\pard\\plain\\f1\\fs24\\'b7\\tab}"), std::string::npos);
   EXPECT_NE(rtf.find("{\\leveltext\\'01\\u-3913 ?;}{\\levelnumbers;}"), std::string::npos);
-  EXPECT_NE(rtf.find("\\ilvl0{\\*\\pn\\pnlvlblt\\ilvl0\\ls"), std::string::npos);
-  EXPECT_NE(rtf.find("\\pnulnone\\pncf0\\pncb0{\\pntxtb\\'b7}}"), std::string::npos);
+  // The old-style group goes before the reference, where no reader takes it for more of the list
+  // before.
+  EXPECT_NE(rtf.find("{\\*\\pn\\pnlvlblt\\ilvl0\\ls"), std::string::npos);
+  EXPECT_EQ(rtf.find("\\ilvl0{\\*\\pn"), std::string::npos);
+  EXPECT_NE(rtf.find("\\pnulnone\\pncf0\\pncb0{\\pntxtb\\'b7}}\\ls"), std::string::npos);
 }
 
 TEST(ListWriter, DocumentsWithoutNumberingWriteNoListTables) {
@@ -203,6 +206,117 @@ std::vector<std::string> Numbering(const std::vector<uint8_t>& d) {
     }
   }
   return out;
+}
+
+// The visible number of every paragraph of the body, in order: the text of its "listtext" or
+// "pntext" group without the control words, "-" for a paragraph without one.
+std::vector<std::string> NumberTexts(const std::string& rtf) {
+  std::vector<std::string> numbers;
+  const size_t body = rtf.find("\\sectd");
+  size_t from = body == std::string::npos ? 0 : body;
+  for (size_t mark = rtf.find("\\par", from); mark != std::string::npos; mark = rtf.find("\\par", mark + 4)) {
+    const char next = mark + 4 < rtf.size() ? rtf[mark + 4] : ' ';
+    if (next >= 'a' && next <= 'z') continue;  // "pard" and the like
+    const std::string paragraph = rtf.substr(from, mark - from);
+    from = mark + 4;
+    size_t group = paragraph.find("{\\listtext");
+    if (group == std::string::npos) group = paragraph.find("{\\pntext");
+    if (group == std::string::npos) {
+      numbers.push_back("-");
+      continue;
+    }
+    std::string text;
+    for (size_t i = group + 1; i < paragraph.size() && paragraph[i] != '}';) {
+      if (paragraph[i] == '\\' && i + 1 < paragraph.size() && paragraph[i + 1] >= 'a' && paragraph[i + 1] <= 'z') {
+        ++i;
+        while (i < paragraph.size() && ((paragraph[i] >= 'a' && paragraph[i] <= 'z') || paragraph[i] == '-' ||
+                                        (paragraph[i] >= '0' && paragraph[i] <= '9')))
+          ++i;
+        if (i < paragraph.size() && paragraph[i] == ' ') ++i;
+        continue;
+      }
+      if (paragraph[i] != ' ') text += paragraph[i];
+      ++i;
+    }
+    numbers.push_back(text);
+  }
+  return numbers;
+}
+
+std::string Joined(const std::vector<std::string>& parts) {
+  std::string s;
+  for (const std::string& p : parts) s += (s.empty() ? "" : " ") + p;
+  return s;
+}
+
+// List 100 with a decimal level and a level without a number; override 1 of it, and override 2
+// with the override level given.
+std::string RestartTables(const std::string& overrideLevel) {
+  return "{\\*\\listtable{\\list\\listid100{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}}"
+         "{\\listlevel\\levelnfc255\\levelstartat1{\\leveltext\\'00;}}}}"
+         "{\\*\\listoverridetable{\\listoverride\\listid100\\listoverridecount0\\ls1}"
+         "{\\listoverride\\listid100\\listoverridecount1" +
+         overrideLevel + "\\ls2}}";
+}
+
+TEST(ListWriter, RestartedListsAndLevelsWithoutNumbers) {
+  struct Case {
+    std::string tables, body;
+    const char* numbers;
+  };
+  const std::string three = "\\pard\\ls1 a\\par\\pard\\ls1 b\\par\\pard\\ls1 c\\par";
+  const std::string two = "\\pard\\ls2 d\\par\\pard\\ls2 e\\par";
+  const std::string startAt5 = RestartTables("{\\lfolevel\\listoverridestartat\\levelstartat5}");
+  const Case cases[] = {
+      // A second override that sets its start restarts the list there.
+      {RestartTables("{\\lfolevel\\listoverridestartat\\levelstartat1}"), three + two, "1. 2. 3. 1. 2."},
+      {startAt5, three + two, "1. 2. 3. 5. 6."},
+      {RestartTables("{\\lfolevel\\listoverridestartat\\levelstartat1"
+                     "{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}}}"),
+       three + two, "1. 2. 3. 1. 2."},
+      // The override's paragraphs first: they begin at its start.
+      {startAt5, two, "5. 6."},
+      // A start inside the override level without "listoverridestartat" counts for nothing.
+      {RestartTables("{\\lfolevel\\levelstartat5}"), three + two, "1. 2. 3. 4. 5."},
+      // A level without a number: the paragraph shows none, and the list goes on counting after it.
+      {startAt5, "\\pard\\ls1 a\\par\\pard\\ls1\\ilvl1 b\\par\\pard\\ls1 c\\par", "1. - 2."},
+      {startAt5, "\\pard\\ls1\\ilvl1 b\\par\\pard\\ls1 a\\par", "- 1."},
+  };
+  for (const Case& c : cases) {
+    const std::vector<uint8_t> first = ImportRtf(std::string(kHead) + c.tables + c.body + "}");
+    const std::string rtf = ExportDoc(first);
+    EXPECT_EQ(Joined(NumberTexts(rtf)), c.numbers) << c.tables << c.body << "\n" << rtf;
+    // The numbering survives export and import, and from then on the written numbers stay.
+    const std::vector<uint8_t> second = ImportRtf(rtf);
+    EXPECT_EQ(Numbering(second), Numbering(first)) << c.tables << c.body << "\n" << rtf;
+    EXPECT_EQ(Joined(NumberTexts(ExportDoc(second))), c.numbers) << c.tables << c.body;
+  }
+}
+
+TEST(ListWriter, EveryNumberTakesTheFontAndSizeOfItsParagraph) {
+  struct Case {
+    const char* body;
+    std::vector<std::string> formats;  // of each number, in the order written
+  };
+  const Case cases[] = {
+      {"\\pard\\ls1\\fs20 a\\par\\pard\\ls1\\fs28 b\\par\\pard\\ls1 {\\fs28 c}{\\fs16 d}\\par\\pard\\ls1\\fs28 e\\par}",
+       {"\\f0\\fs20", "\\f0\\fs28", "\\f0\\fs28", "\\f0\\fs28"}},
+      // A story's first number, and the body's after it, which takes nothing from the story.
+      {"{\\header\\pard\\ls1\\fs20 h\\par}\\pard\\ls1\\fs28 a\\par}", {"\\f0\\fs20", "\\f0\\fs28"}},
+      {"{\\footer\\pard\\ls1\\fs20 f\\par}\\pard\\ls1\\fs28 a\\par}", {"\\f0\\fs20", "\\f0\\fs28"}},
+      {"\\pard\\ls1\\fs28 a{\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 202}}{\\shptxt\\pard\\ls1\\fs16 s\\par}}}\\par}",
+       {"\\f0\\fs28", "\\f0\\fs16"}},
+  };
+  for (const Case& c : cases) {
+    const std::string rtf = ExportDoc(ImportRtf(std::string(kHead) + kDecimalList + c.body));
+    std::vector<std::string> formats;
+    for (size_t at = rtf.find("{\\listtext\\pard\\plain"); at != std::string::npos;
+         at = rtf.find("{\\listtext\\pard\\plain", at + 1)) {
+      const size_t from = at + std::string("{\\listtext\\pard\\plain").size();
+      formats.push_back(rtf.substr(from, rtf.find(' ', from) - from));
+    }
+    EXPECT_EQ(formats, c.formats) << c.body << "\n" << rtf;
+  }
 }
 
 TEST(ListWriter, NumberedAndBulletedDocumentsRoundTrip) {

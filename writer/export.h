@@ -199,6 +199,7 @@ class CFExport {
   int32_t CurrentCellTextWidth() const;
   void WriteListText();
   void WriteListRef();
+  void WriteBulletPnGroup();
   void WriteFieldStart();
   void WriteFieldEnd();
   void WritePicture(uint32_t mode, const uint8_t* positionRecord, const uint8_t* pictureData, uint32_t index);
@@ -213,6 +214,8 @@ class CFExport {
                    uint32_t slot);
   // Font, size, first run and its format of the number of a paragraph starting at position start.
   void GetLevelNumberFont(uint32_t start, uint32_t& runCursor, ListLevelRec& level);
+  // The character state takes a level's first run and its format (a level with a font).
+  void TakeLevelCharFormat(const ListLevelRec& level);
   void WriteListTable();
   void WriteListLevel(const ListDefRec& definition, const ListOverrideRec* override);
   void BuildLevelText(FWString& text, uint32_t& placeholder, uint32_t index, const ListLevelRec& level) const;

@@ -107,6 +107,15 @@ void CFExport::GetLevelNumberFont(uint32_t start, uint32_t& runCursor, ListLevel
   level.size = size < 1 ? 24 : size;
 }
 
+void CFExport::TakeLevelCharFormat(const ListLevelRec& level) {
+  run_.Clear();
+  std::memcpy(run_.bytes, level.run.bytes, kRunPartSize);
+  run_.SetStyleId(0);
+  charFormat_ = level.format;
+  fontIndex_ = level.fontIndex;
+  fontSize_ = level.size < 1 ? 24u : static_cast<uint32_t>(level.size);
+}
+
 void CFExport::AddParaList(ListPrepareState& st, uint32_t paragraph, uint32_t& runCursor,
                            const FVector<FWString>& texts, uint32_t slot) {
   const BlockDirectoryRec& dir = stream_.Directory();

@@ -195,12 +195,7 @@ void CFExport::WriteListLevel(const ListDefRec& definition, const ListOverrideRe
       run_.SetTextColor(kNoColor);
       run_.SetBackColor(kNoColor);
     } else {
-      run_.Clear();
-      std::memcpy(run_.bytes, r->run.bytes, kRunPartSize);
-      run_.SetStyleId(0);
-      charFormat_ = r->format;
-      fontIndex_ = r->fontIndex;
-      fontSize_ = r->size < 1 ? 24u : static_cast<uint32_t>(r->size);
+      TakeLevelCharFormat(*r);
       // A bullet whose numbering gives no size takes the text's: no size is written for it, so
       // that reading the level back gives no size either.
       if (bullet && r->NumberingSize() < 0) fontSize_ = 0;

@@ -75,7 +75,25 @@ void CFExport::WriteListText() {
 
   bool endsWithDigit = false;
   if (kind != kBullet) {
-    WriteCharFormat();
+    // The number is in the format of the paragraph's first character, as its level in the list
+    // table is, not in that of the text written before it (another paragraph, another story).
+    ListLevelRec first;
+    uint32_t runCursor = runIndex_ != 0 ? runIndex_ - 1 : 0;
+    GetLevelNumberFont(paraStart_, runCursor, first);
+    if (first.fontIndex != -1) {
+      const TextRunRec run = run_;
+      const CharFormatRec format = charFormat_;
+      const int32_t font = fontIndex_;
+      const uint32_t size = fontSize_;
+      TakeLevelCharFormat(first);
+      WriteCharFormat();
+      run_ = run;
+      charFormat_ = format;
+      fontIndex_ = font;
+      fontSize_ = size;
+    } else {
+      WriteCharFormat();
+    }
     const uint16_t before = LoadU16(n + 9), after = LoadU16(n + 11);
     // Numbers of a list table keep the texts around them as strings: the level's texts stand where
     // the numbering has no character of its own.
@@ -146,11 +164,16 @@ void CFExport::WriteListText() {
 }
 
 void CFExport::WriteListRef() {
+  const uint8_t* n = para_.format.Numbering();
+  if (LoadU16(n + 0) == kBullet && para_.listLevel == 0) WriteBulletPnGroup();
   out_.PutKeywordUInt(kCwLs, para_.listOverride);
   out_.PutKeywordUInt(kCwIlvl, para_.listLevel);
-  const uint8_t* n = para_.format.Numbering();
-  if (!(LoadU16(n + 0) == kBullet && para_.listLevel == 0)) return;
+}
 
+// The old-style group of a simple bullet, for readers without lists. It stands before "ls" and
+// "ilvl": after them, a reader may take it for more of a numbered list before the bullets.
+void CFExport::WriteBulletPnGroup() {
+  const uint8_t* n = para_.format.Numbering();
   out_.PutIgnorableGroup(kCwPn);
   out_.PutKeyword(kCwPnlvlblt);
   out_.PutKeywordUInt(kCwIlvl, 0);

@@ -152,6 +152,8 @@ void CFImport::ApplyListNumbering() {
   if (kind != listnum::kBulletKind && !styles && kind < ImportListState::kKinds) {
     const uint32_t h = (NumberingFlags(N) & listnum::kHierarchical) ? 1 : 0;
     int64_t& slot = L.slots[h][lvl][kind];
+    uint32_t& slotOverride = L.slotOverrides[h][lvl][kind];
+    bool changed = false;
     if (slot != int64_t(O.listId)) {
       if (slot != 0) SetNumberingFlags(N, listnum::kRestart, listnum::kContinue);
       slot = O.listId;
@@ -159,9 +161,19 @@ void CFImport::ApplyListNumbering() {
         const uint16_t start = LoadU16(N + listnum::kStart);
         if (start < 0xFFFF) StoreU16(N + listnum::kStart, static_cast<uint16_t>(start + 1));
       }
-      for (uint32_t deeper = lvl + 1; deeper < kMaxLevels; ++deeper)
-        for (int64_t& k : L.slots[h][deeper]) k = 0;
+      changed = true;
+    } else if (slotOverride != 0 && slotOverride != ls && O.levelCount > lvl &&
+               (source->flags & LevelRec::kOverrideStartAt)) {
+      // Another override of the same list that sets its own start: how a list is begun anew.
+      SetNumberingFlags(N, listnum::kRestart, listnum::kContinue);
+      changed = true;
     }
+    slotOverride = ls;
+    if (changed)
+      for (uint32_t deeper = lvl + 1; deeper < kMaxLevels; ++deeper) {
+        for (int64_t& k : L.slots[h][deeper]) k = 0;
+        for (uint32_t& k : L.slotOverrides[h][deeper]) k = 0;
+      }
   }
 
   if ((source->flags & LevelRec::kLevelOld) && para.FirstIndent() >= 0) {

@@ -128,9 +128,10 @@ struct ImportListState {
   FWString textBefore[kMaxLevels + 1];
   FWString textAfter[kMaxLevels];
 
-  // The list last numbered in each [hierarchical][level][kind] slot (-1 none), and the list of the
-  // last numbered paragraph.
+  // The list last numbered in each [hierarchical][level][kind] slot (-1 none), the override that
+  // numbered it (0 none), and the list of the last numbered paragraph.
   int64_t slots[2][kMaxLevels][kKinds] = {};
+  uint32_t slotOverrides[2][kMaxLevels][kKinds] = {};
   int64_t lastListId = 0;
 
   // Old-style numbering: the levels in use 1..11 (entry 0 unused).
@@ -161,5 +162,6 @@ struct ImportListState {
     for (auto& group : slots)
       for (auto& level : group)
         for (int64_t& slot : level) slot = value;
+    std::memset(slotOverrides, 0, sizeof slotOverrides);
   }
 };

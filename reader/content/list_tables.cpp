@@ -15,6 +15,8 @@ using LevelRec = ImportListLevelRec;
 constexpr uint32_t kMaxLevels = ImportListState::kMaxLevels;
 // Characters of a level text below this are the placeholders of levels 0..8.
 constexpr char16_t kPlaceholderEnd = 9;
+// The number format of a level without a number.
+constexpr uint32_t kNoNumberFormat = 255;
 constexpr char16_t kPrivateSymbolFirst = 0xF001;
 constexpr char16_t kPrivateSymbolLast = 0xF100;
 // The string table's numbers are 16 bits wide.
@@ -30,6 +32,14 @@ uint16_t AddListDocString(FVector<FWString>& strings, const FWString& text) {
   if (strings.size() >= kMaxDocStrings) return 0;
   strings.push_back(text);
   return static_cast<uint16_t>(strings.size());
+}
+
+// An override level's own start: kept with the level, and the number starts there. A level that
+// shows no number keeps its numbering part as an unnumbered paragraph's.
+void TakeOverrideStart(LevelRec& level, uint32_t start) {
+  level.flags |= LevelRec::kOverrideStartAt;
+  level.startOverride = start;
+  if (level.Kind() != listnum::kNone) StoreU16(level.numbering + listnum::kStart, Clamp16(start));
 }
 
 FWString WithoutBlanks(const FWString& text) {
@@ -222,11 +232,7 @@ void CFImport::EndLfoLevel() {
   }
   if ((L.levelFlags & LevelRec::kOverrideStartAt) && !L.levels.empty()) {
     LevelRec& last = L.levels.back();
-    if (!(last.flags & LevelRec::kOverrideStartAt)) {
-      last.flags |= LevelRec::kOverrideStartAt;
-      last.startOverride = L.lfoStart;
-      StoreU16(last.numbering + listnum::kStart, Clamp16(L.lfoStart));
-    }
+    if (!(last.flags & LevelRec::kOverrideStartAt)) TakeOverrideStart(last, L.lfoStart);
   }
 }
 
@@ -237,6 +243,23 @@ void CFImport::EndListLevel() {
 
   LevelRec level{};
   uint8_t* num = level.numbering;
+  if (L.numberFormat == kNoNumberFormat) {
+    // A level that shows no number: its paragraphs stay in the list, unnumbered, and the text
+    // around the number of the levels below it does not come from here.
+    StoreU16(num + listnum::kKind, listnum::kNone);
+    level.startOverride = L.lfoStart;
+    level.indent = L.indent;
+    level.space = L.space;
+    level.flags = L.levelFlags;
+    if (index < kMaxLevels) {
+      L.textAfter[index].clear();
+      L.textBefore[index + 1].clear();
+    }
+    text.clear();
+    L.levels.push_back(level);
+    ++L.levelsRead;
+    return;
+  }
   const uint16_t kind = NumberingKindOfFormat(L.numberFormat);
   StoreU16(num + listnum::kKind, kind);
   StoreU16(num + listnum::kLevel, Clamp16(index + 1));
@@ -386,11 +409,7 @@ void CFImport::LinkListOverrides() {
       const bool startAt = (level.flags & LevelRec::kOverrideStartAt) != 0;
       const uint32_t start = level.startOverride;
       level = L.levels[from];
-      if (startAt) {
-        level.flags |= LevelRec::kOverrideStartAt;
-        level.startOverride = start;
-        StoreU16(level.numbering + listnum::kStart, Clamp16(start));
-      }
+      if (startAt) TakeOverrideStart(level, start);
     }
   }
 }
