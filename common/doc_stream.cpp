@@ -324,13 +324,14 @@ void CFDocStream::ConvertText8() {
     return;
   }
   // Any other code page (0: the system's) goes through the system conversion, whose result must
-  // hold as many characters as the paragraphs cover: the last paragraph run ends at the final 0.
+  // hold as many characters as the paragraphs cover: the last paragraph run ends at the final 0. A
+  // block whose bytes do not convert so is malformed.
   FVector<char16_t> converted(n);
   int32_t produced = plat::MultiByteToWideChar(dir_.codePage, reinterpret_cast<const char*>(dir_.text8),
                                                static_cast<int32_t>(n), converted.data(), static_cast<int32_t>(n));
   if (produced < 0 || uint32_t(produced) > n) produced = 0;
   const uint8_t* lastParaRun = dir_.paraRuns + uint64_t(dir_.paraRunCount - 1) * kParaRunPartSize;
   const int64_t expected = int64_t(LoadU16(lastParaRun + 4)) - 1;
-  if (produced != expected) ThrowFilterError(FilterErrorCode::Internal);
+  if (produced != expected) ThrowFilterError(FilterErrorCode::BadInput);
   for (int32_t i = 0; i < produced; ++i) StoreU16(out + 2 * i, static_cast<uint16_t>(converted[i]));
 }

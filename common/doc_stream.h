@@ -86,8 +86,8 @@ class CFDocStream {
   // Opens the block at block, or, when block is null, the block that follows the one opened last.
   // end is the end of the bytes the view may read, for this block and for the blocks that follow
   // it; null keeps the end given before. Throws CFError 1 for a block that is malformed or does
-  // not fit, CFError 9 when 8-bit text does not convert to as many characters as its paragraphs
-  // cover. The directory of a failed open is zeroed.
+  // not fit, 8-bit text that does not convert to as many characters as its paragraphs cover
+  // included. The directory of a failed open is zeroed.
   void Open(const uint8_t* block, const uint8_t* end, uint32_t options = 0);
 
   const BlockDirectoryRec& Directory() const { return dir_; }

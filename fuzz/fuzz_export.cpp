@@ -7,8 +7,11 @@
 //               result exported, into a file when file is set, else into memory.
 // The import road gets the fuzzer past the header checks into the records. An RTF result of the
 // export is imported again: whatever the writer writes, the reader must answer soundly.
+// A document that is not sound, whatever is wrong with it, is answered 1 (10 when its version is not
+// the host's); any other failure, such as an internal error, is a finding.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
@@ -16,10 +19,22 @@
 
 namespace {
 
+constexpr size_t kHeaderSize = 14;
+constexpr unsigned kHostVersion = 1800;
+
+bool IsSoundAnswer(const std::vector<uint8_t>& document, int result) {
+  if (result == 0 || result == 1) return true;
+  const bool otherVersion =
+      document.size() > kHeaderSize && (document[0] | (document[1] << 8)) != kHostVersion;
+  return result == 10 && otherVersion;
+}
+
 void ExportAndReimport(const std::vector<uint8_t>& document, contract::Sink sink) {
   contract::ExportOutcome out = contract::Export(document, sink);
-  RequireContract(sink == contract::Sink::Memory ? "QV_Export (memory)" : "QV_Export (file)", out.result,
-                  out.violation);
+  const char* call = sink == contract::Sink::Memory ? "QV_Export (memory)" : "QV_Export (file)";
+  RequireContract(call, out.result, out.violation);
+  if (!IsSoundAnswer(document, out.result))
+    RequireContract(call, out.result, "a host document answered " + std::to_string(out.result) + ", not 0 or 1");
   if (out.result != 0) return;
   contract::ImportOutcome again = contract::Import(out.rtf, contract::Source::Block);
   RequireContract("VA_Vovuri (the export's RTF)", again.result, again.violation);

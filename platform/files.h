@@ -14,7 +14,11 @@ bool FileRead(FileHandle file, void* buffer, uint32_t count, uint32_t& read);
 bool FileWrite(FileHandle file, const void* buffer, uint32_t count, uint32_t& written);
 // Cuts the file at its current position.
 bool FileSetEnd(FileHandle file);
-// True when the UTF-16 path names an existing regular file. Decided without opening it.
+// True when the UTF-16 path names an existing regular file. Decided without opening it. The path is in
+// the host's form: a backslash separates folders as a slash does.
 bool IsExistingRegularFile(const char16_t* path, size_t length);
+// How many times IsExistingRegularFile has asked the system about a path so far; tests show with it
+// which paths never reach the system.
+uint64_t ExistenceQueries();
 
 }  // namespace plat

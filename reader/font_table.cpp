@@ -159,8 +159,14 @@ void CFImport::StripFontCharsetSuffix(const char16_t* name, uint32_t length) {
 
 void CFImport::FixFontEntry(FontEntryRec& entry) {
   CharFormatRec& f = entry.format;
+  // Runs that select the font take the charset in use: it follows every fix of the entry's own, so
+  // no run carries a charset the host does not know.
+  auto setCharset = [&entry](uint8_t charset) {
+    entry.format.SetCharset(charset);
+    entry.charsetInUse = charset;
+  };
   const uint8_t kept = ValidateFontCharset(f.Charset());
-  f.SetCharset(kept);
+  setCharset(kept);
   // The charset the fixes judge by: 254 and 255 tell nothing either.
   const uint8_t valid = kept == kCharsetOem || kept == kCharsetPc437 ? 0 : kept;
   if (f.Weight() < 0 || f.Weight() > 900) f.SetWeight(0);
@@ -186,13 +192,13 @@ void CFImport::FixFontEntry(FontEntryRec& entry) {
   if (fix.pitchAndFamily != 0) f.SetPitchAndFamily(fix.pitchAndFamily);
   switch (fix.charsetRule) {
     case kFaceCharset128To0:
-      if (f.Charset() == kCharsetShiftJis) f.SetCharset(0);
+      if (f.Charset() == kCharsetShiftJis) setCharset(0);
       break;
     case kFaceCharset204WhenNone:
-      if (valid == 0) f.SetCharset(204);
+      if (valid == 0) setCharset(204);
       break;
     case kFaceCharset128UnlessSuffix:
-      if (entry.suffixRemoved == 0) f.SetCharset(kCharsetShiftJis);
+      if (entry.suffixRemoved == 0) setCharset(kCharsetShiftJis);
       break;
     case kFaceCharsetKeep:
       break;
@@ -200,10 +206,7 @@ void CFImport::FixFontEntry(FontEntryRec& entry) {
   if (fix.symbolPitch != 0) {
     if ((f.PitchAndFamily() & kPitchBits) == 0)
       f.SetPitchAndFamily(static_cast<uint8_t>(f.PitchAndFamily() | fix.symbolPitch));
-    if (valid <= 1) {
-      f.SetCharset(kCharsetSymbol);
-      entry.charsetInUse = kCharsetSymbol;
-    }
+    if (valid <= 1) setCharset(kCharsetSymbol);
   }
 }
 

@@ -414,7 +414,7 @@ TEST(DocStream, Converts8BitText) {
     EXPECT_EQ(view.TextUnit(4), u'\0');
   }
   // Other code pages go through the conversion and must give as many characters as the paragraphs
-  // cover; without a code-page record (or with 0 or an unknown one) the system's code page is used.
+  // cover (a block that does not is malformed); without a code-page record (or with 0 or an unknown one) the system's code page is used.
   struct Case {
     const char* name;
     uint16_t flags;
@@ -424,9 +424,9 @@ TEST(DocStream, Converts8BitText) {
     int32_t code;
   } cases[] = {
       {"no code-page record", 0x1, 0, 0, 5, 0},
-      {"no code-page record, paragraphs too short", 0x1, 0, 0, 4, 9},
+      {"no code-page record, paragraphs too short", 0x1, 0, 0, 4, 1},
       {"code page 437", 0x3, 437, 437, 5, 0},
-      {"code page 437, paragraphs too long", 0x3, 437, 437, 6, 9},
+      {"code page 437, paragraphs too long", 0x3, 437, 437, 6, 1},
       {"code page 0", 0x3, 0, plat::AnsiCodePage(), 5, 0},
       {"an unknown code page", 0x3, 12345, plat::AnsiCodePage(), 5, 0},
       {"UTF-16 named as the code page of 8-bit text", 0x3, 1200, plat::AnsiCodePage(), 5, 0},
@@ -494,7 +494,7 @@ TEST(DocStream, NeverReadsOutsideTheBlock) {
     CFDocStream view;
     int32_t code = OpenCode(view, g.begin(), g.end(), (round & 1) ? kDocStreamCopyNames : kDocStreamPlaceAbsentParts);
     ASSERT_EQ(code, heapCode) << "round " << round;
-    ASSERT_TRUE(code == 0 || code == 1 || code == 9) << "round " << round << " gave " << code;
+    ASSERT_TRUE(code == 0 || code == 1) << "round " << round << " gave " << code;
     if (code == 0) {
       const BlockDirectoryRec& d = view.Directory();
       ASSERT_LE(d.totalLength, bytes.size());

@@ -15,6 +15,7 @@
 #include "tests/support/entry_contract.h"
 #include "tests/support/guarded_memory.h"
 #include "tests/support/host_doc_builder.h"
+#include "tests/support/host_doc_walker.h"
 #include "tools/host_memory.h"
 #include "writer/export.h"
 
@@ -131,6 +132,40 @@ TEST_F(ExportEntry, MalformedDocumentsGiveOneWithoutReadingPastTheBlock) {
       if (p.width == 2) StoreU16(bytes.data() + p.at, static_cast<uint16_t>(p.value));
       else StoreU32(bytes.data() + p.at, p.value);
     }
+    contract::ExportOutcome out = contract::Export(bytes, contract::Sink::Memory);
+    EXPECT_EQ(out.result, 1) << c.what;
+    EXPECT_EQ(out.violation, "") << c.what;
+  }
+}
+
+// Records that fit the block but contradict each other are malformed input as well, whatever check
+// finds them: a table whose first cell starts after its end, a section mark naming a section that has
+// no record.
+TEST_F(ExportEntry, InconsistentRecordsGiveOne) {
+  const std::string rtf =
+      "{\\rtf1\\ansi{\\fonttbl{\\f0 Times;}}\\pard a\\par\\trowd\\cellx2000\\pard\\intbl c\\cell\\row\\pard b\\par}";
+  contract::ImportOutcome imported = contract::Import(reinterpret_cast<const uint8_t*>(rtf.data()), rtf.size(),
+                                                      contract::Source::Block);
+  ASSERT_EQ(imported.result, 0);
+  const std::vector<uint8_t>& good = imported.document;
+  ASSERT_EQ(contract::Export(good, contract::Sink::Memory).result, 0);
+  const hostdoc::WalkedDocument walked = hostdoc::WalkHostDocument(good);
+  ASSERT_TRUE(walked.ok) << walked.failure;
+  const hostdoc::WalkedBlock& block = walked.blocks.at(0);
+  ASSERT_EQ(block.table3Count, 1);
+  ASSERT_EQ(block.markCount, 1);
+  const size_t firstCell = block.offset + block.optionalPart[11] + kCountedPartCountSize + kTableHeadSize;
+  const size_t firstMark = block.offset + block.optionalPart[7] + kCountedPartCountSize;
+  const struct {
+    const char* what;
+    size_t at;
+  } cases[] = {
+      {"the first cell starts at 5, after its end", firstCell},
+      {"the section mark names section 5 of 1", firstMark},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint8_t> bytes = good;
+    StoreU16(bytes.data() + c.at, 5);
     contract::ExportOutcome out = contract::Export(bytes, contract::Sink::Memory);
     EXPECT_EQ(out.result, 1) << c.what;
     EXPECT_EQ(out.violation, "") << c.what;

@@ -2,8 +2,12 @@
 // pictures, and index and contents entries.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <random>
 #include <string>
 
+#include "reader/content/picture.h"
 #include "reader/import.h"
 #include "rtffilter/rtffilter.h"
 #include "tests/field_test_import.h"
@@ -106,18 +110,48 @@ TEST(SpecialFields, HyperlinksAndTheirAnchors) {
 }
 
 TEST(SpecialFields, LinkedPictures) {
-  // A missing file: the anchor of the link stands in the text and the result is read as well.
-  const fieldtest::Imported im =
-      fieldtest::Import(kHead + Field(R"(INCLUDEPICTURE "C:\\\\nowhere\\\\missing.png" \\* MERGEFORMAT)") + "}", 0);
-  ASSERT_EQ(im.result, 0);
-  ASSERT_TRUE(im.doc.ok) << im.doc.failure;
-  EXPECT_EQ(fieldtest::Text(im.doc.blocks[0]), "x\\u0001ry|");
-  EXPECT_EQ(im.doc.blocks[0].counts[4], 1);
+  // A missing file, or one on another machine, which is never looked for: the anchor of the link
+  // stands in the text and the result is read as well.
+  for (const char* path : {R"(C:\\\\nowhere\\\\missing.png)", R"(\\\\\\\\server\\\\share\\\\x.png)"}) {
+    SCOPED_TRACE(path);
+    const fieldtest::Imported im =
+        fieldtest::Import(kHead + Field(std::string("INCLUDEPICTURE \"") + path + R"(" \\* MERGEFORMAT)") + "}", 0);
+    ASSERT_EQ(im.result, 0);
+    ASSERT_TRUE(im.doc.ok) << im.doc.failure;
+    EXPECT_EQ(fieldtest::Text(im.doc.blocks[0]), "x\\u0001ry|");
+    EXPECT_EQ(im.doc.blocks[0].counts[4], 1);
+  }
   // No path: no picture, the result stays.
   const fieldtest::Imported none = fieldtest::Import(kHead + Field(R"(INCLUDEPICTURE \\*)") + "}", 0);
   ASSERT_EQ(none.result, 0);
   EXPECT_EQ(fieldtest::Text(none.doc.blocks[0]), "xry|");
   EXPECT_EQ(none.doc.blocks[0].counts[4], 0);
+}
+
+TEST(SpecialFields, LinkedPictureOfAFileThatExists) {
+  // An absolute path of the machine's own form: the file is found, so the result is skipped, and the
+  // link keeps the host's form with backslashes.
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("rtffilter-linked-" + std::to_string(std::random_device()()));
+  std::filesystem::create_directories(dir);
+  const std::filesystem::path file = dir / "x.png";
+  std::ofstream(file, std::ios::binary) << "not read";
+  std::string escaped;  // every backslash doubled for the instruction and again for RTF
+  for (char ch : file.string()) escaped += ch == '\\' ? std::string("\\\\\\\\") : std::string(1, ch);
+  {
+    ReaderRun run(kHead + Field("INCLUDEPICTURE \"" + escaped + "\"") + "}");
+    ASSERT_EQ(run.Parse(), 0);
+    const CFTextBlock& block = run.blocks()[0];
+    EXPECT_EQ(ReaderRun::Text(block), "x\\u0001y|$");
+    ASSERT_EQ(block.pictures_.size(), 1u);
+    const std::u16string native = file.u16string();
+    FWString host(native.begin(), native.end());
+    for (char16_t& ch : host)
+      if (ch == u'/') ch = u'\\';
+    EXPECT_TRUE(block.pictures_[0].name == host);
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
 }
 
 TEST(SpecialFields, IndexAndContentsEntriesStayWordFields) {

@@ -135,6 +135,9 @@ TEST(FontEntries, CleanUpAndCodePages) {
       {"{\\f1\\cpg1252\\fcharset77 Geneva;}", u"Geneva", 0, 0, 0, 1252, -1},
       {"{\\f1\\fcharset200 Odd;}", u"Odd", 0, 0, 0, 1252, -1},  // a charset no font has
       {"{\\f1\\fcharset-4 Odd;}", u"Odd", 0, 0, 0, 1252, -1},
+      {"{\\f1\\cpg1252\\fcharset200 Odd;}", u"Odd", 0, 0, 0, 1252, -1},  // rejected though a code page came
+      {"{\\f1\\fcharset78 Osaka;}", u"Osaka", 128, 128, 0, cp(128), -1},  // the Macintosh Japanese charset
+      {"{\\f1\\cpg1252\\fcharset78 Osaka;}", u"Osaka", 128, 128, 0, 1252, -1},
       {"{\\f1\\fcharset466 Odd;}", u"Odd", 0, 0, 0, 1252, -1},  // 466 mod 256 is no charset either
       {"{\\f1 Wingdings;}", u"Wingdings", 2, 2, 0, cp(2), 0x02},
       {"{\\f1 wingdings;}", u"Wingdings", 2, 2, 0, cp(2), 0x02},
@@ -148,9 +151,10 @@ TEST(FontEntries, CleanUpAndCodePages) {
       {"{\\f1\\fswiss\\fprq2 Courier;}", u"Courier", 0, 0, 0, -2, 0x30},
       {"{\\f1 Times New Roman;}", u"Times New Roman", 0, 0, 0, -2, 0x12},
       {"{\\f1\\fcharset128 Courier New;}", u"Courier New", 0, 0, 0, 1252, -1},
-      {"{\\f1 MS Mincho;}", u"MS Mincho", 128, 0, 0, cp(128), -1},
+      {"{\\f1 MS Mincho;}", u"MS Mincho", 128, 128, 0, cp(128), -1},
+      {"{\\f1\\fcharset0 MS Mincho;}", u"MS Mincho", 128, 128, 0, cp(128), -1},
       {"{\\f1 MS Mincho CE;}", u"MS Mincho", 238, 238, 1, cp(238), -1},
-      {"{\\f1 ER Kurier 1251;}", u"ER Kurier 1251", 204, 0, 0, cp(204), -1},
+      {"{\\f1 ER Kurier 1251;}", u"ER Kurier 1251", 204, 204, 0, cp(204), -1},
       {"{\\f1\\fcharset238 Russian Baltica;}", u"Russian Baltica", 238, 238, 0, cp(238), -1},
       {"{\\f1\\froman\\fprq7 Face;}", u"Face", 0, 0, 0, -2, 0x10},  // "fprq" beyond 2 is ignored
       {"{\\f1 A face name much longer than thirty-one units;}", u"A face name much longer than th", 0, 0, 0, -2,
@@ -290,6 +294,27 @@ TEST(FontEntries, ThroughTheTokenLoop) {
   for (const TextRunRec& r : block.runs_) {
     if (r.Length() != 0) {
       EXPECT_EQ(r.TextColor(), 0x000000FFu);
+    }
+  }
+}
+
+TEST(FontEntries, RunsTakeTheCheckedCharset) {
+  // A run selecting a font carries the charset the entry was fixed to, never the one the document gave.
+  const struct {
+    const char* fonts;
+    int charset;
+  } cases[] = {
+      {"{\\f0\\fcharset78 Osaka;}", 128},
+      {"{\\f0\\fcharset0 MS Mincho;}", 128},
+      {"{\\f0\\cpg1252\\fcharset150 Odd;}", 0},
+  };
+  for (const auto& c : cases) {
+    ReaderRun run(std::string("{\\rtf1\\ansi{\\fonttbl") + c.fonts + "}\\f0 \\'82\\'a0\\par}");
+    ASSERT_EQ(run.Parse(), 0) << c.fonts;
+    const CFTextBlock& block = run.blocks()[0];
+    for (const TextRunRec& r : block.runs_) {
+      if (r.Length() == 0) continue;
+      EXPECT_EQ(block.charFormats_.at(r.FormatIndex() - 1u).Charset(), c.charset) << c.fonts;
     }
   }
 }

@@ -54,6 +54,8 @@ void ExportOnEveryRoad(const fs::path& file) {
   std::vector<uint8_t> bytes = contract::ReadFile(file.string());
   contract::ExportOutcome memory = contract::Export(bytes, contract::Sink::Memory);
   EXPECT_EQ(memory.violation, "") << "memory, result " << memory.result;
+  // Whatever is wrong with a host document, the answer is that it is malformed.
+  EXPECT_TRUE(memory.result == 0 || memory.result == 1) << "memory, result " << memory.result;
   contract::ExportOutcome viaFile = contract::Export(bytes, contract::Sink::File);
   EXPECT_EQ(viaFile.violation, "") << "file, result " << viaFile.result;
   EXPECT_EQ(viaFile.result, memory.result);

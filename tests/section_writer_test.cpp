@@ -342,12 +342,12 @@ TEST_F(SectionWriter, InconsistentMarks) {
     int code;
   };
   const std::vector<Case> cases = {
-      {"a mark numbered beyond the section records", {Body({u"a\n", u"b"}, {{1, 1, 2}, {3, 3, 4}})}, 2, 2},
-      {"a mark numbered 0", {Body({u"a"}, {{0, 1, 2}})}, 1, 2},
-      {"a first mark that does not start at 1", {Body({u"a"}, {{1, 2, 2}})}, 1, 2},
-      {"a first mark without a last position", {Body({u"a"}, {{1, 1, 0}})}, 1, 2},
-      {"a block without marks after one with marks", {Body({u"a"}, {{1, 1, 2}}), Body({u"b"}, {})}, 1, 2},
-      {"marks against a document without section records", {Body({u"a"}, {{1, 1, 2}})}, 0, 2},
+      {"a mark numbered beyond the section records", {Body({u"a\n", u"b"}, {{1, 1, 2}, {3, 3, 4}})}, 2, 1},
+      {"a mark numbered 0", {Body({u"a"}, {{0, 1, 2}})}, 1, 1},
+      {"a first mark that does not start at 1", {Body({u"a"}, {{1, 2, 2}})}, 1, 1},
+      {"a first mark without a last position", {Body({u"a"}, {{1, 1, 0}})}, 1, 1},
+      {"a block without marks after one with marks", {Body({u"a"}, {{1, 1, 2}}), Body({u"b"}, {})}, 1, 1},
+      {"marks against a document without section records", {Body({u"a"}, {{1, 1, 2}})}, 0, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -169,24 +169,26 @@ TEST(TableWriter, MalformedTablesAreRefused) {
       {"a cell past the block's text",
        Paragraphs({u"a", u"after"}).CellFormat(plain).Table1Cells(1, 1, {{1, 900, 0, 1000}}), 1},
       {"tables nested 65 deep", deep, 1},
-      {"a table of no columns", Paragraphs({u"a", u"after"}).CellFormat(plain).Table1Cells(1, 0, {}), 9},
+      {"a table of no columns", Paragraphs({u"a", u"after"}).CellFormat(plain).Table1Cells(1, 0, {}), 1},
       {"a first cell starting at 0", Paragraphs({u"a", u"after"}).CellFormat(plain).Table1Cells(1, 1, {{0, 2, 0, 1000}}),
-       9},
+       1},
+      {"a first cell starting after the last cell's end",
+       Paragraphs({u"a", u"after"}).CellFormat(plain).Table1Cells(1, 1, {{5, 2, 0, 1000}}), 1},
       {"overlapping tables",
        Paragraphs({u"a", u"b", u"after"})
            .CellFormat(plain)
            .Table1Cells(1, 1, {{1, 2, 0, 1000}})
            .Table1Cells(1, 2, {{2, 3, 0, 1000}, {4, 4, 1000, 1000}}),
-       9},
+       1},
       {"a vertical continuation with nothing above it",
        Paragraphs({u"a", u"after"})
            .CellFormat(plain)
            .Table1Cells(2, 1, {{1, 2, 0, 1000}, {3, 2, 500, 1000, 1, 2}}),
-       9},
+       1},
       {"a section break inside a one-row table",
        Paragraphs({u"ab", u"after"}).CellFormat(plain).Table1Cells(1, 1, {{1, 3, 0, 1000}}).SectionMark({1, 1, 2}).SectionMark(
            {2, 3, 9}),
-       9},
+       1},
   };
   for (const Case& c : cases) {
     int code = -1;

@@ -100,7 +100,7 @@ bool IsValidDocInfoBlock(const uint8_t* header, uint64_t total);
 
 // Parses count section records from data; every read stays before end. Fills descriptors and
 // returns the position after the last record. A record that does not fit in the document is
-// malformed input (CFError 1); parts that overrun their own record are CFError 9.
+// malformed input (CFError 1), and so are parts that overrun their own record.
 const uint8_t* ParseSectionRecords(FVector<SectionDescRec>& descriptors, const uint8_t* data, const uint8_t* end,
                                    uint32_t count, CFDocStream& stream);
 

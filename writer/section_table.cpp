@@ -137,7 +137,7 @@ class SectionTableBuilder {
       e_.stream_.Open(b == 0 ? first : nullptr, e_.InputEnd());
       const BlockDirectoryRec& dir = e_.stream_.Directory();
       if (dir.sectionMarkCount == 0) {
-        if (hadMarks) ThrowFilterError(FilterErrorCode::BadStructure);
+        if (hadMarks) ThrowFilterError(FilterErrorCode::BadInput);
         // A body without marks is one section, whatever the records say.
         if (e_.sectionDescs_.empty()) e_.sectionDescs_.push_back(EmptyDescriptor());
         e_.sectionDescs_.resize(1);
@@ -151,8 +151,8 @@ class SectionTableBuilder {
         const uint8_t* mark = dir.sectionMarks + uint64_t(m) * kSectionBreakRecSize;
         const uint32_t section = LoadU16(mark + kMarkSection);
         if (m == 0 && (LoadU16(mark + kMarkFirst) != 1 || LoadU16(mark + kMarkLast) < 1))
-          ThrowFilterError(FilterErrorCode::BadStructure);
-        if (section < 1 || section > e_.sectionCount_) ThrowFilterError(FilterErrorCode::BadStructure);
+          ThrowFilterError(FilterErrorCode::BadInput);
+        if (section < 1 || section > e_.sectionCount_) ThrowFilterError(FilterErrorCode::BadInput);
         // The first mark of a block may continue the section of the block before.
         if (m == 0 && section == previous) continue;
         if (section == previous) {
@@ -166,7 +166,7 @@ class SectionTableBuilder {
   }
 
   void AddRecord(uint32_t section) {
-    if (section > e_.sectionDescs_.size()) ThrowFilterError(FilterErrorCode::Internal);
+    if (section > e_.sectionDescs_.size()) ThrowFilterError(FilterErrorCode::BadInput);
     ExportSectionRec r = NewExportSectionRec();
     r.sectionNumber = section;
     r.descriptor = e_.sectionDescs_[section - 1];

@@ -13,7 +13,8 @@ using fltexp::FE_TABLE;
 
 namespace {
 
-[[noreturn]] void BadTable() { ThrowFilterError(FilterErrorCode::Internal); }
+// Tables that contradict themselves or each other are malformed host input like any record that
+// does not fit its block.
 [[noreturn]] void Malformed() { ThrowFilterError(FilterErrorCode::BadInput); }
 
 // The last cell of the horizontal run that starts at column i (following flag 4).
@@ -93,7 +94,7 @@ void CFExport::BuildTables(const uint8_t* records, const uint8_t* end, uint32_t 
     if (uint64_t(end - pos) - kTableHeadSize < cellCount * kTableCellSize) Malformed();
     if (first + k >= tablesInUse_) ThrowFilterError(FilterErrorCode::Internal);
     FE_TABLE& t = *tablePool_.At(first + k);
-    if (rows == 0 || columns == 0) BadTable();
+    if (rows == 0 || columns == 0) Malformed();
     t.rows = rows;
     t.columns = columns;
     SetTableCells(t, pos + kTableHeadSize, static_cast<uint32_t>(cellCount));
@@ -107,7 +108,7 @@ void CFExport::BuildTables(const uint8_t* records, const uint8_t* end, uint32_t 
     }
     t.firstPos = t.cells.front().start;
     t.lastPos = t.cells.back().end;
-    if (t.firstPos == 0 || t.firstPos > t.lastPos) BadTable();
+    if (t.firstPos == 0 || t.firstPos > t.lastPos) Malformed();
 
     NormalizeCellMerges(t);
     BuildVerticalSpans(t);
@@ -126,7 +127,7 @@ void CFExport::BuildTables(const uint8_t* records, const uint8_t* end, uint32_t 
         break;
       }
       if (t.firstPos >= c->firstPos) {
-        if (t.lastPos > c->lastPos) BadTable();
+        if (t.lastPos > c->lastPos) Malformed();
         p = c;
         continue;
       }
@@ -137,7 +138,7 @@ void CFExport::BuildTables(const uint8_t* records, const uint8_t* end, uint32_t 
         break;
       }
       if (t.lastPos <= f->lastPos) {
-        if (t.firstPos < f->firstPos) BadTable();
+        if (t.firstPos < f->firstPos) Malformed();
         p = f;
         continue;
       }
@@ -145,16 +146,16 @@ void CFExport::BuildTables(const uint8_t* records, const uint8_t* end, uint32_t 
       FE_TABLE* inside = nullptr;
       bool placed = false;
       for (FE_TABLE* s = f->nextSibling;; q = s, s = s->nextSibling) {
-        if (s == nullptr) BadTable();
+        if (s == nullptr) Malformed();
         if (t.lastPos < s->firstPos) {
-          if (t.firstPos <= q->lastPos) BadTable();
+          if (t.firstPos <= q->lastPos) Malformed();
           q->nextSibling = &t;
           t.nextSibling = s;
           placed = true;
           break;
         }
         if (t.lastPos <= s->lastPos) {
-          if (t.firstPos < s->firstPos) BadTable();
+          if (t.firstPos < s->firstPos) Malformed();
           inside = s;
           break;
         }
@@ -229,13 +230,13 @@ void CFExport::NormalizeCellMerges(FE_TABLE& t) {
       }
       const int32_t right = t.Cell(r, last).Right();
       for (;; ++j) {
-        if (j >= t.columns) BadTable();
+        if (j >= t.columns) Malformed();
         const FE_CELL& a = t.Cell(r - 1, j);
         if (a.left == x && (a.width != 0 || j >= i)) break;
-        if (a.left > x) BadTable();
+        if (a.left > x) Malformed();
       }
       for (;;) {
-        if (j >= t.columns) BadTable();
+        if (j >= t.columns) Malformed();
         t.Cell(r - 1, j).flags |= kCellContinuedBelow;
         while (j + 1 < t.columns && (t.Cell(r - 1, j).flags & kCellMergedRight)) {
           ++j;
@@ -244,7 +245,7 @@ void CFExport::NormalizeCellMerges(FE_TABLE& t) {
         const int32_t e = t.Cell(r - 1, j).Right();
         ++j;
         if (e == right) break;
-        if (e > right) BadTable();
+        if (e > right) Malformed();
       }
       i = last;
     }
@@ -309,21 +310,21 @@ void CFExport::SplitTablesAtSectionBreaks() {
     while (t != nullptr && t->lastPos <= m) t = t->nextSibling;
     search = t;
     if (t == nullptr || t->firstPos > m) continue;
-    if (t->rows < 2) BadTable();
+    if (t->rows < 2) Malformed();
     uint32_t r = 1;
     uint32_t b = 0;
     bool split = false;
     for (; r < t->rows; ++r) {
       b = t->Cell(r, 0).start - 1;
       if (m > b) continue;
-      if (m < b) BadTable();
+      if (m < b) Malformed();
       if (r + 1 < t->rows && t->Cell(r + 1, 0).start == t->Cell(r, 0).start) continue;
       split = true;
       break;
     }
     if (!split) continue;
     for (uint32_t i = 0; i < t->columns; ++i)
-      if (t->Cell(r, i).flags & fltexp::kCellMergedAbove) BadTable();
+      if (t->Cell(r, i).flags & fltexp::kCellMergedAbove) Malformed();
 
     EnsureTablePool(tablesInUse_ + 1, false);
     FE_TABLE& n = *tablePool_.At(tablesInUse_ - 1);
@@ -362,7 +363,7 @@ void CFExport::SplitTablesAtSectionBreaks() {
         prev = c;
         c = c->nextSibling;
       }
-      if (c == nullptr) BadTable();  // a nested table across the row boundary
+      if (c == nullptr) Malformed();  // a nested table across the row boundary
       n.firstChild = c;
       n.lastChild = t->lastChild;
       for (FE_TABLE* moved = c; moved != nullptr; moved = moved->nextSibling) moved->parent = &n;

@@ -80,7 +80,8 @@ typedef union RTF_PACKED ImportIoRec {
 typedef struct RTF_PACKED HostOptionsRec {
     uint16_t version;               /*   0: interface version */
     uint8_t reserved2[2];           /*   2 */
-    const uint16_t *documentPath;   /*   4: UTF-16, NUL-terminated: location of the document */
+    const uint16_t *documentPath;   /*   4: UTF-16, NUL-terminated: the folder that holds the document
+                                           (not the file's own path); linked files are looked for in it */
     const uint16_t *linkBase;       /*  12: UTF-16: base location for links */
     uint32_t pageWidth;             /*  20: twips */
     uint32_t pageHeight;            /*  24: twips */

@@ -1,4 +1,5 @@
 // Files on POSIX: the handle carries the descriptor; transfers retry until done or failed.
+#include <atomic>
 #include <cerrno>
 #include <string>
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 namespace plat {
 namespace {
 int Descriptor(FileHandle file) { return static_cast<int>(reinterpret_cast<intptr_t>(file)); }
+std::atomic<uint64_t> existenceQueries{0};
 }  // namespace
 
 bool FileTell(FileHandle file, uint64_t& position) {
@@ -65,6 +67,7 @@ bool IsExistingRegularFile(const char16_t* path, size_t length) {
   for (size_t i = 0; i < length; ++i) {
     uint32_t c = path[i];
     if (c == 0) return false;
+    if (c == u'\\') c = u'/';  // the host's separator
     if (c >= 0xD800 && c < 0xDC00 && i + 1 < length && path[i + 1] >= 0xDC00 && path[i + 1] < 0xE000) {
       c = 0x10000 + ((c - 0xD800) << 10) + (path[i + 1] - 0xDC00);
       ++i;
@@ -85,8 +88,12 @@ bool IsExistingRegularFile(const char16_t* path, size_t length) {
       utf8 += static_cast<char>(0x80 | (c & 0x3F));
     }
   }
+  if (utf8.empty()) return false;
+  existenceQueries.fetch_add(1, std::memory_order_relaxed);
   struct stat st;
-  return !utf8.empty() && ::stat(utf8.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return ::stat(utf8.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
+
+uint64_t ExistenceQueries() { return existenceQueries.load(std::memory_order_relaxed); }
 
 }  // namespace plat

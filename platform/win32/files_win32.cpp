@@ -1,9 +1,14 @@
 // Files on Windows: the host's own handles; transfers retry until done or failed.
 #include <windows.h>
 
+#include <atomic>
+
 #include "platform/files.h"
 
 namespace plat {
+namespace {
+std::atomic<uint64_t> existenceQueries{0};
+}  // namespace
 
 bool FileTell(FileHandle file, uint64_t& position) {
   LARGE_INTEGER zero{}, at{};
@@ -57,10 +62,16 @@ bool IsExistingRegularFile(const char16_t* path, size_t length) {
     wide[i] = static_cast<wchar_t>(path[i]);
   }
   wide[length] = 0;
-  DWORD attributes = embeddedZero ? INVALID_FILE_ATTRIBUTES : ::GetFileAttributesW(wide);
+  DWORD attributes = INVALID_FILE_ATTRIBUTES;
+  if (!embeddedZero) {
+    existenceQueries.fetch_add(1, std::memory_order_relaxed);
+    attributes = ::GetFileAttributesW(wide);
+  }
   ::HeapFree(heap, 0, wide);
   return attributes != INVALID_FILE_ATTRIBUTES &&
          (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
 }
+
+uint64_t ExistenceQueries() { return existenceQueries.load(std::memory_order_relaxed); }
 
 }  // namespace plat
