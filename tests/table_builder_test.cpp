@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/error.h"
+#include "platform/fault_injection.h"
 #include "reader/content/table_builder.h"
 #include "reader/import.h"
 #include "rtffilter/rtffilter.h"
@@ -215,21 +216,45 @@ TEST(TableBuilder, RowsOfManyMergedCellsCostNoMoreThanPlainRows) {
   EXPECT_LT(merged, 5 * plain + 0.05) << "plain " << plain << " s, merged " << merged << " s";
 }
 
-TEST(TableBuilder, DeepNestingIsBoundedAndQuick) {
-  // 100 levels of nested rows, each closed in turn: the builder keeps at most 64 levels and the
-  // import ends promptly, with or without a failure code.
-  std::string rtf = "{\\rtf1\\trowd\\cellx9000 ";
-  for (int d = 2; d <= 100; ++d) rtf += "\\pard\\intbl\\itap" + std::to_string(d) + " x\\nestcell";
-  for (int d = 100; d >= 2; --d)
-    rtf += "{\\*\\nesttableprops\\trowd\\cellx" + std::to_string(50 * d) + "\\nestrow}\\pard\\intbl\\itap" +
-           std::to_string(d - 1) + (d - 1 >= 2 ? "\\nestcell" : "");
-  rtf += "\\cell\\row}";
-  const auto begin = std::chrono::steady_clock::now();
-  ReaderRun run(rtf, Open);
-  const int32_t code = run.Parse();
-  EXPECT_TRUE(code == 0 || code == 2 || code == 9) << code;
-  EXPECT_LE(run.im().Tables().Levels().size(), kMaxTableDepth);
-  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(5));
+TEST(TableBuilder, DeepNestingIsBoundedInLevelsAndWork) {
+  // Tables nested depth levels deep, each level's row closed in turn, every nested table with room
+  // in its cell. Up to the cap of 64 levels they are read, at a cost that grows with the depth and
+  // no faster; past it the builder keeps 64 levels and the import stops as malformed.
+  struct Result {
+    int32_t code;
+    size_t levels;
+    uint64_t allocations;  // of the private heap and global blocks, where they are counted
+  };
+  auto nested = [](int depth) {
+    auto width = [depth](int d) { return std::to_string(d == depth ? 100 : 100 + 200 * (depth - d + 1)); };
+    std::string rtf = "{\\rtf1\\trowd\\cellx" + width(1) + " ";
+    for (int d = 2; d <= depth; ++d) rtf += "\\pard\\intbl\\itap" + std::to_string(d) + " x\\nestcell";
+    for (int d = depth; d >= 2; --d)
+      rtf += "{\\*\\nesttableprops\\trowd" + std::string(d < depth ? "\\cellx100" : "") + "\\cellx" + width(d) +
+             "\\nestrow}\\pard\\intbl\\itap" + std::to_string(d - 1) + (d - 1 >= 2 ? "\\nestcell" : "");
+    rtf += "\\cell\\row}";
+#ifndef _WIN32
+    plat::FailAllocationsOver(UINT64_MAX);  // nothing fails; every allocation is counted
+#endif
+    ReaderRun run(rtf, Open);
+    Result r{run.Parse(), run.im().Tables().Levels().size(), 0};
+#ifndef _WIN32
+    r.allocations = plat::AllocationFaults().counted;
+    plat::ResetAllocationFaults();
+#endif
+    return r;
+  };
+  const Result half = nested(32), full = nested(kMaxTableDepth), deep = nested(100);
+  EXPECT_EQ(half.code, 0);
+  EXPECT_EQ(full.code, 0);
+  EXPECT_EQ(full.levels, kMaxTableDepth);
+  EXPECT_TRUE(deep.code == 0 || deep.code == 2) << deep.code;
+  EXPECT_LE(deep.levels, kMaxTableDepth);
+#ifndef _WIN32
+  // Twice the depth costs about twice the allocations (a cost per level), not four times.
+  EXPECT_LT(full.allocations, 3 * half.allocations) << half.allocations << " then " << full.allocations;
+  EXPECT_LE(deep.allocations, full.allocations);
+#endif
 }
 
 TEST(TableBuilder, FillersOfALongMisalignedChainAreBounded) {
