@@ -258,27 +258,50 @@ TEST(TableBuilder, DeepNestingIsBoundedInLevelsAndWork) {
 }
 
 TEST(TableBuilder, FillersOfALongMisalignedChainAreBounded) {
-  // Row k has k cells before one vertically merged cell at 1000..2000, so every row needs fillers
-  // in all the rows above it: the work is capped and the import ends promptly with its tables.
-  std::string rtf = "{\\rtf1";
-  for (int k = 1; k <= 400; ++k) {
-    rtf += "\\trowd";
-    for (int c = 1; c <= k; ++c) rtf += "\\cellx" + std::to_string(c * 1000 / k);
-    rtf += (k == 1 ? "\\clvmgf" : "\\clvmrg") + std::string("\\cellx2000 ");
-    for (int c = 0; c <= k; ++c) rtf += "x\\cell ";
-    rtf += "\\row";
-  }
-  rtf += "}";
-  const auto begin = std::chrono::steady_clock::now();
-  ReaderRun run(rtf, Open);
-  ASSERT_EQ(run.Parse(), 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(10));
-  size_t tables = 0;
-  for (const CFTextBlock& block : run.blocks()) {
-    tables += block.tables_.size();
-    for (const HostTableRec& t : block.tables_) EXPECT_EQ(t.cells.size(), size_t(t.Rows()) * t.Columns());
-  }
-  EXPECT_GT(tables, 0u);
+  // Row k of a chain has k cells before one vertically merged cell at 1000..2000, so every row
+  // needs a filler in all the linked rows above it: aligning a chain of n rows adds n^2/2 fillers
+  // and moves about n^3/3 cells. The work per range is capped; past the cap the runs stay unjoined
+  // and the tables still come out whole. Nested in one cell, the whole chain is one range.
+  auto chain = [](int rows, bool nested) {
+    std::string rtf = nested ? "{\\rtf1\\trowd\\cellx9000 " : "{\\rtf1";
+    for (int k = 1; k <= rows; ++k) {
+      std::string def = "\\trowd";
+      for (int c = 1; c <= k; ++c) def += "\\cellx" + std::to_string(c * 1000 / k);
+      def += (k == 1 ? "\\clvmgf" : "\\clvmrg") + std::string("\\cellx2000");
+      std::string cells;
+      for (int c = 0; c <= k; ++c) cells += nested ? "\\nestcell " : "x\\cell ";
+      rtf += nested ? "\\pard\\intbl\\itap2 " + cells + "{\\*\\nesttableprops" + def + "\\nestrow}"
+                    : def + " " + cells + "\\row";
+    }
+    return rtf + (nested ? "\\pard\\intbl\\itap1 y\\cell\\row}" : "}");
+  };
+  // Imports the chain and checks that its tables are whole; the cells of the tables the reader
+  // still holds (a long body hands its first blocks on while it is read).
+  auto cellsOf = [&chain](int rows, bool nested) {
+    ReaderRun run(chain(rows, nested), Open);
+    EXPECT_EQ(run.Parse(), 0) << rows;
+    size_t tables = 0, cells = 0;
+    for (const CFTextBlock& block : run.blocks()) {
+      tables += block.tables_.size();
+      for (const HostTableRec& t : block.tables_) {
+        EXPECT_EQ(t.cells.size(), size_t(t.Rows()) * t.Columns()) << rows;
+        cells += t.cells.size();
+      }
+    }
+    EXPECT_GT(tables, 0u) << rows;
+    return cells;
+  };
+  cellsOf(400, false);
+  // The fillers of a nested chain: its cells beyond the cells it defines and the enclosing cell.
+  // Twice its length, four times the fillers would be n^2 growth; the cap keeps it well below.
+  auto fillers = [&cellsOf](int rows) {
+    const size_t defined = size_t(rows) * (rows + 3) / 2 + 1, cells = cellsOf(rows, true);
+    EXPECT_GE(cells, defined) << rows;
+    return cells < defined ? 0 : cells - defined;
+  };
+  const size_t shorter = fillers(170), longer = fillers(340);
+  EXPECT_GT(shorter, 0u);
+  EXPECT_LT(longer, 3 * shorter) << shorter << " then " << longer << " fillers";
 }
 
 TEST(TableBuilder, HostDocumentCarriesTheTables) {
