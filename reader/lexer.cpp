@@ -783,10 +783,10 @@ uint32_t CFImport::ReadHexData(CFBuffer& buffer, uint32_t count) {
   buffer.Resize(length);
   if (inputStart_[readPos_] == '{') {
     // Groups after the data belong to it (a "\*lipuid" and the like): skip up to the "}" of the
-    // data's own group and leave that for the token loop.
+    // data's own group and leave that for the token loop. Input that ends among them ends the
+    // document after the data.
     int32_t token = tokenId_;
     SkipGroup();
-    if (lastChar_ == kCharEnd) ThrowFilterError(FilterErrorCode::BadStructure);
     tokenId_ = token;
   }
   return buffer.Length();

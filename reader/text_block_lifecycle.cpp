@@ -109,7 +109,12 @@ void CFImport::FinishTextBlock() {
   if (atEnd && n > 0 && shapeAnchorEnd_ <= n && n != TableLastCellEnd()) {
     CFTextBlock& block = CurrentBlock();
     FWString& text = block.text_;
-    if (text[n - 1] == kParagraphMark && (storyKind_ != kStoryMain || n == 1 || text[n - 2] == kParagraphMark)) {
+    // A section that a break left with nothing but that mark keeps it: the section after it (the
+    // last one, empty) gets the final paragraph instead.
+    const FVector<SectionBreakRec>& marks = block.sectionBreaks_;
+    const bool markIsASection = marks.size() >= 2 && marks[marks.size() - 2].Start() >= n;
+    if (text[n - 1] == kParagraphMark && !markIsASection &&
+        (storyKind_ != kStoryMain || n == 1 || text[n - 2] == kParagraphMark)) {
       text[n - 1] = 0;
       markBecameEnd = true;
       TextRunRec& last = block.runs_.back();

@@ -104,7 +104,8 @@ TEST(Lexer, TokenizesTheEdgeCases) {
        R"({ \pict data[0a1b] } "q")"},
       {"hex data after a line break", "{\\pict\r\n0a}", HexAfterPict(), R"({ \pict data[0a] })"},
       {"a bad hex digit fails", R"({\pict 0g})", HexAfterPict(), R"({ \pict !2)"},
-      {"the end inside groups after hex data fails", R"({\pict 0a{x)", HexAfterPict(), R"({ \pict !2)"},
+      {"the end inside groups after hex data ends the input after the data", R"({\pict 0a{x)", HexAfterPict(),
+       R"({ \pict data[0a])"},
       {"hex data without a closing brace is none, and the input after it is passed over", R"({\pict 0a1b)",
        HexAfterPict(), R"({ \pict data[])"},
 

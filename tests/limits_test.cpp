@@ -1,11 +1,10 @@
 // Inputs built to exhaust the stack, the heap or the clock: deep nesting of every kind of group,
 // numbers at the ends of their range where they size something, and very long runs. Each call must
-// end with a result code, within a time limit, without a single allocation beyond a cap and without
-// the process growing beyond a bound. Which code a case gets is the business of the concern that
+// end with a result code, with allocations in number in proportion to its input, without a single
+// allocation beyond a cap and without the process growing beyond a bound. Which code a case gets is the business of the concern that
 // reads it; here only the bounds are held.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -24,9 +23,10 @@ namespace {
 
 // Bounds in proportion to the input: what is read may be held a few times over (the output holds
 // UTF-16 text, the checks copy it), never a size that the input only names.
-constexpr double kSecondsPerCall = 60;  // generous: the sanitizer build is slow
 #ifndef _WIN32
 uint64_t LargestAllocation(uint64_t inputBytes) { return (64u << 20) + 4 * inputBytes; }
+// Fewer allocations than a quarter of the input's bytes: none for each character, group or word.
+uint64_t MostAllocations(uint64_t inputBytes) { return 4096 + inputBytes / 4; }
 #endif
 uint64_t GrowthBound(uint64_t inputBytes) { return (512u << 20) + 12 * inputBytes; }
 
@@ -51,10 +51,11 @@ uint64_t PeakBytes() {
 #endif
 }
 
-// The hooks that hold the allocation cap around the entry point; largest and refused report back.
+// The hooks that hold the allocation cap around the entry point; counted, largest and refused
+// report back.
 struct Cap {
   uint64_t inputBytes = 0;
-  uint64_t largest = 0, refused = 0;
+  uint64_t counted = 0, largest = 0, refused = 0;
   std::function<void()> Before() {
 #ifdef _WIN32
     return {};
@@ -68,6 +69,7 @@ struct Cap {
 #else
     return [this] {
       plat::AllocationFaultCounters seen = plat::AllocationFaults();
+      counted = seen.counted;
       largest = seen.largest;
       refused = seen.refusedForSize;
       plat::ResetAllocationFaults();
@@ -76,15 +78,13 @@ struct Cap {
   }
 };
 
-void CheckBounded(const std::string& what, double seconds, const Cap& cap, uint64_t peakBefore) {
-  EXPECT_LT(seconds, kSecondsPerCall) << what << ": took " << seconds << " s";
+void CheckBounded(const std::string& what, const Cap& cap, uint64_t peakBefore) {
+#ifndef _WIN32
+  EXPECT_LE(cap.counted, MostAllocations(cap.inputBytes)) << what << ": " << cap.counted << " allocations";
+#endif
   EXPECT_EQ(cap.refused, 0u) << what << ": asked for an allocation of " << cap.largest << " bytes";
   uint64_t peak = PeakBytes();
   EXPECT_LT(peak - peakBefore, GrowthBound(cap.inputBytes)) << what << ": the process grew by " << (peak - peakBefore) << " bytes";
-}
-
-double Since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 void ImportBounded(const std::string& what, const std::string& rtf, bool alsoAsText = false) {
@@ -97,11 +97,9 @@ void ImportBounded(const std::string& what, const std::string& rtf, bool alsoAsT
     options.beforeCall = cap.Before();
     options.afterCall = cap.After();
     uint64_t peakBefore = PeakBytes();
-    auto start = std::chrono::steady_clock::now();
     contract::ImportOutcome outcome = contract::Import(bytes, source, options);
-    double seconds = Since(start);
     EXPECT_EQ(outcome.violation, "") << road << ", result " << outcome.result;
-    CheckBounded(road, seconds, cap, peakBefore);
+    CheckBounded(road, cap, peakBefore);
   }
 }
 
@@ -111,11 +109,9 @@ void ExportBounded(const std::string& what, const std::vector<uint8_t>& document
   options.beforeCall = cap.Before();
   options.afterCall = cap.After();
   uint64_t peakBefore = PeakBytes();
-  auto start = std::chrono::steady_clock::now();
   contract::ExportOutcome outcome = contract::Export(document, contract::Sink::Memory, options);
-  double seconds = Since(start);
   EXPECT_EQ(outcome.violation, "") << what << ", result " << outcome.result;
-  CheckBounded(what, seconds, cap, peakBefore);
+  CheckBounded(what, cap, peakBefore);
 }
 
 constexpr size_t kDepth = 10000;

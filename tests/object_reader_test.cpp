@@ -408,4 +408,38 @@ TEST(FixedObjects, HeaderRecordsGoWithTheirSection) {
   EXPECT_EQ(im.doc.sections[0].fixedObjectCount, 1u);
 }
 
+TEST(Objects, InputCutAnywhereEndsTheDocumentThere) {
+  // Whatever group the input ends in (object data, a control object's XML, a fixed object, a shape's
+  // property values or its picture), the document ends there with what was read.
+  const std::string xml = "<c>chart</c>";
+  struct Case {
+    const char* what;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"embedded object",
+       Object("\\objemb\\objw2880\\objh1440", "{\\*\\objclass Package}" +
+                                                   ObjData(objtest::Ole1Object("Package", kNative)) + ResultPicture())},
+      {"object data followed by a group", Object("\\objemb", "{\\*\\objdata 0102{\\*\\x 1}}" + ResultPicture())},
+      {"raw object data", Object("\\objemb", "{\\*\\objdata\\bin4 }{\\}" + ResultPicture())},
+      {"control object", "{\\*\\qvObject32777\\qvChartVersion100{\\qvChartXML12 " +
+                             Hex(std::vector<uint8_t>(xml.begin(), xml.end())) + "}}" + Png()},
+      {"fixed object", FixedGroup(Fixed(0x0005, 8))},
+      {"shape", "{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright1440\\shpbottom720{\\sp{\\sn shapeType}{\\sv 75}}"
+                "{\\sp{\\sn wzName}{\\sv Picture 1}}{\\sp{\\sn pib}{\\sv " + Png() + "}}}{\\shprslt " + Png() + "}}"},
+      {"shape text", "{\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 202}}{\\shptxt in " + Png() + "\\par}}}"},
+  };
+  for (const Case& c : cases) {
+    const std::string rtf = "{\\rtf1\\ansi x" + c.body + "y\\par}";
+    ASSERT_EQ(Import(rtf).result, 0) << c.what;
+    for (size_t n = rtf.find('x') + 1; n < rtf.size(); ++n) {
+      Imported im = Import(rtf.substr(0, n));
+      ASSERT_EQ(im.result, 0) << c.what << ", cut after " << n << ": " << rtf.substr(0, n);
+      ASSERT_TRUE(im.doc.ok) << c.what << ", cut after " << n << ": " << im.doc.failure;
+      ASSERT_FALSE(im.text.empty());
+      EXPECT_EQ(im.text[0], u'x') << c.what << ", cut after " << n;
+    }
+  }
+}
+
 }  // namespace

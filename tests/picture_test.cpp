@@ -280,25 +280,29 @@ TEST(Pictures, MalformedData) {
     const char* what;
     std::string rtf;
     int16_t result;
+    std::u16string text;
   };
   const Case cases[] = {
-      // No byte read: the anchor finds no picture in the block.
-      {"a single digit", Doc("{\\pict\\pngblip a}"), 9},
-      {"a letter outside the digits", Doc("{\\pict\\pngblip 0g}"), 2},
-      {"raw data past the end of the input", "{\\rtf1 a{\\pict\\pngblip\\bin99999 ab}}", 9},
-      {"raw data of a huge count", "{\\rtf1 a{\\pict\\pngblip\\bin4294967295 ab}}", 9},
+      // No byte read: the picture goes with its anchor, the text around it stays.
+      {"no data", "{\\rtf1 Text {\\pict\\pngblip  } after\\par}", 0, u"Text  after\n"},
+      {"a single digit", Doc("{\\pict\\pngblip a}"), 0, u"ab\n"},
+      {"a single digit of a metafile", Doc("{\\pict\\wmetafile8 0}"), 0, u"ab\n"},
+      {"raw data past the end of the input", "{\\rtf1 a{\\pict\\pngblip\\bin99999 ab}b\\par}", 0, u"ab\n"},
+      {"raw data of a huge count", "{\\rtf1 a{\\pict\\pngblip\\bin4294967295 ab}b\\par}", 0, u"ab\n"},
+      {"no data after a picture", Doc("{\\pict\\pngblip 01}{\\pict\\pngblip }"), 0, u"a\u0001b\n"},
+      {"a letter outside the digits", Doc("{\\pict\\pngblip 0g}"), 2, u""},
       // Groups that leave no trace.
-      {"nonshppict", Doc("{\\*\\nonshppict{\\pict\\pngblip 01}}"), 0},
-      {"hidden", Doc("{\\v{\\pict\\pngblip 01}}"), 0},
-      {"in a destination", "{\\rtf1{\\info{\\title t{\\pict\\pngblip 01}}}a\\par}", 0},
+      {"nonshppict", Doc("{\\*\\nonshppict{\\pict\\pngblip 01}}"), 0, u"ab\n"},
+      {"hidden", Doc("{\\v{\\pict\\pngblip 01}}"), 0, u"ab\n"},
+      {"in a destination", "{\\rtf1{\\info{\\title t{\\pict\\pngblip 01}}}a\\par}", 0, u"a\n"},
   };
   for (const Case& c : cases) {
     Imported im = Import(c.rtf);
     EXPECT_EQ(im.result, c.result) << c.what;
     if (c.result == 0) {
       ASSERT_TRUE(im.doc.ok) << c.what << ": " << im.doc.failure;
-      EXPECT_TRUE(im.items.empty()) << c.what;
-      EXPECT_EQ(im.text.find(u'\u0001'), std::u16string::npos) << c.what;
+      EXPECT_EQ(im.items.size(), c.text.find(u'\u0001') == std::u16string::npos ? 0u : 1u) << c.what;
+      EXPECT_EQ(im.text, c.text) << c.what;
     }
   }
 }
@@ -449,18 +453,33 @@ TEST(Pictures, CutInputEndsTheReading) {
   const std::string rtf = "{\\rtf1 a{\\pict\\wmetafile6\\picw10\\pich10 " + Hex(meta) + "}{\\pict\\emfblip " + Hex(Emf()) +
                           "}{\\pict\\wbitmap0\\picw2\\pich2 4000c000}{\\pict\\pngblip\\bin3 abc}{\\*\\shppict{\\pict\\dibitmap0 " +
                           Hex(std::vector<uint8_t>(44, 0x28)) + "}}b\\par}";
+  // The document ends where the input does, with what was read.
   for (size_t n = 0; n <= rtf.size(); ++n) {
     ReaderRun run(rtf.substr(0, n));
-    const int32_t code = run.Parse();
-    EXPECT_TRUE(code == 0 || code == 2 || code == 9) << n << ": " << code;
+    EXPECT_EQ(run.Parse(), 0) << n << ": " << rtf.substr(0, n);
   }
   ReaderRun whole(rtf);
   ASSERT_EQ(whole.Parse(), 0);
   EXPECT_EQ(whole.blocks()[0].pictures_.size(), 5u);
 
-  ReaderRun cut("{\\rtf1 a{\\pict\\pngblip 01}{\\pict\\emfblip 01");
-  EXPECT_EQ(cut.Parse(), 0);
-  EXPECT_EQ(cut.blocks()[0].pictures_.size(), 1u);
+  struct Case {
+    const char* what;
+    std::string rtf;
+    std::u16string text;
+  };
+  const Case cases[] = {
+      {"inside the data", "{\\rtf1\\ansi{\\fonttbl{\\f0 Times;}}\\pard x{\\pict\\pngblip 89504e47", u"x"},
+      {"inside the data of a second picture", "{\\rtf1 a{\\pict\\pngblip 01}{\\pict\\emfblip 01", u"a\u0001"},
+      {"inside a group after the data", "{\\rtf1 a{\\pict\\pngblip 01{\\*\\blipuid 12", u"a\u0001"},
+      {"inside raw data", "{\\rtf1 a{\\pict\\pngblip\\bin9 01", u"a"},
+  };
+  for (const Case& c : cases) {
+    Imported im = Import(c.rtf);
+    ASSERT_EQ(im.result, 0) << c.what;
+    ASSERT_TRUE(im.doc.ok) << c.what << ": " << im.doc.failure;
+    EXPECT_EQ(im.text, c.text) << c.what;
+    EXPECT_EQ(im.items.size(), c.text.find(u'\u0001') == std::u16string::npos ? 0u : 1u) << c.what;
+  }
 }
 
 }  // namespace

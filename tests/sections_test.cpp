@@ -69,6 +69,9 @@ TEST(Sections, MarksSayWhereEachSectionEnds) {
       // A break at the start of a section gives it a paragraph of its own.
       {R"({\rtf1 ab\sect\sect cd})", 3, "1:1-3 2:4-4 3:5-7"},
       {R"({\rtf1 ab\sect})", 2, "1:1-3 2:4-4"},
+      // Breaks at the end: the last section is kept, with its empty final paragraph.
+      {R"({\rtf1 ab\sect\sect})", 3, "1:1-3 2:4-4 3:5-5"},
+      {R"({\rtf1 ab\par\sect\sect\sect})", 4, "1:1-3 2:4-4 3:5-5 4:6-6"},
   };
   for (const Case& c : cases) {
     ReaderRun run(c.rtf);

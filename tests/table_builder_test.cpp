@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/error.h"
+#include "platform/fault_injection.h"
 #include "reader/content/table_builder.h"
 #include "reader/import.h"
 #include "rtffilter/rtffilter.h"
@@ -215,45 +216,92 @@ TEST(TableBuilder, RowsOfManyMergedCellsCostNoMoreThanPlainRows) {
   EXPECT_LT(merged, 5 * plain + 0.05) << "plain " << plain << " s, merged " << merged << " s";
 }
 
-TEST(TableBuilder, DeepNestingIsBoundedAndQuick) {
-  // 100 levels of nested rows, each closed in turn: the builder keeps at most 64 levels and the
-  // import ends promptly, with or without a failure code.
-  std::string rtf = "{\\rtf1\\trowd\\cellx9000 ";
-  for (int d = 2; d <= 100; ++d) rtf += "\\pard\\intbl\\itap" + std::to_string(d) + " x\\nestcell";
-  for (int d = 100; d >= 2; --d)
-    rtf += "{\\*\\nesttableprops\\trowd\\cellx" + std::to_string(50 * d) + "\\nestrow}\\pard\\intbl\\itap" +
-           std::to_string(d - 1) + (d - 1 >= 2 ? "\\nestcell" : "");
-  rtf += "\\cell\\row}";
-  const auto begin = std::chrono::steady_clock::now();
-  ReaderRun run(rtf, Open);
-  const int32_t code = run.Parse();
-  EXPECT_TRUE(code == 0 || code == 2 || code == 9) << code;
-  EXPECT_LE(run.im().Tables().Levels().size(), kMaxTableDepth);
-  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(5));
+TEST(TableBuilder, DeepNestingIsBoundedInLevelsAndWork) {
+  // Tables nested depth levels deep, each level's row closed in turn, every nested table with room
+  // in its cell. Up to the cap of 64 levels they are read, at a cost that grows with the depth and
+  // no faster; past it the builder keeps 64 levels and the import stops as malformed.
+  struct Result {
+    int32_t code;
+    size_t levels;
+    uint64_t allocations;  // of the private heap and global blocks, where they are counted
+  };
+  auto nested = [](int depth) {
+    auto width = [depth](int d) { return std::to_string(d == depth ? 100 : 100 + 200 * (depth - d + 1)); };
+    std::string rtf = "{\\rtf1\\trowd\\cellx" + width(1) + " ";
+    for (int d = 2; d <= depth; ++d) rtf += "\\pard\\intbl\\itap" + std::to_string(d) + " x\\nestcell";
+    for (int d = depth; d >= 2; --d)
+      rtf += "{\\*\\nesttableprops\\trowd" + std::string(d < depth ? "\\cellx100" : "") + "\\cellx" + width(d) +
+             "\\nestrow}\\pard\\intbl\\itap" + std::to_string(d - 1) + (d - 1 >= 2 ? "\\nestcell" : "");
+    rtf += "\\cell\\row}";
+#ifndef _WIN32
+    plat::FailAllocationsOver(UINT64_MAX);  // nothing fails; every allocation is counted
+#endif
+    ReaderRun run(rtf, Open);
+    Result r{run.Parse(), run.im().Tables().Levels().size(), 0};
+#ifndef _WIN32
+    r.allocations = plat::AllocationFaults().counted;
+    plat::ResetAllocationFaults();
+#endif
+    return r;
+  };
+  const Result half = nested(32), full = nested(kMaxTableDepth), deep = nested(100);
+  EXPECT_EQ(half.code, 0);
+  EXPECT_EQ(full.code, 0);
+  EXPECT_EQ(full.levels, kMaxTableDepth);
+  EXPECT_TRUE(deep.code == 0 || deep.code == 2) << deep.code;
+  EXPECT_LE(deep.levels, kMaxTableDepth);
+#ifndef _WIN32
+  // Twice the depth costs about twice the allocations (a cost per level), not four times.
+  EXPECT_LT(full.allocations, 3 * half.allocations) << half.allocations << " then " << full.allocations;
+  EXPECT_LE(deep.allocations, full.allocations);
+#endif
 }
 
 TEST(TableBuilder, FillersOfALongMisalignedChainAreBounded) {
-  // Row k has k cells before one vertically merged cell at 1000..2000, so every row needs fillers
-  // in all the rows above it: the work is capped and the import ends promptly with its tables.
-  std::string rtf = "{\\rtf1";
-  for (int k = 1; k <= 400; ++k) {
-    rtf += "\\trowd";
-    for (int c = 1; c <= k; ++c) rtf += "\\cellx" + std::to_string(c * 1000 / k);
-    rtf += (k == 1 ? "\\clvmgf" : "\\clvmrg") + std::string("\\cellx2000 ");
-    for (int c = 0; c <= k; ++c) rtf += "x\\cell ";
-    rtf += "\\row";
-  }
-  rtf += "}";
-  const auto begin = std::chrono::steady_clock::now();
-  ReaderRun run(rtf, Open);
-  ASSERT_EQ(run.Parse(), 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(10));
-  size_t tables = 0;
-  for (const CFTextBlock& block : run.blocks()) {
-    tables += block.tables_.size();
-    for (const HostTableRec& t : block.tables_) EXPECT_EQ(t.cells.size(), size_t(t.Rows()) * t.Columns());
-  }
-  EXPECT_GT(tables, 0u);
+  // Row k of a chain has k cells before one vertically merged cell at 1000..2000, so every row
+  // needs a filler in all the linked rows above it: aligning a chain of n rows adds n^2/2 fillers
+  // and moves about n^3/3 cells. The work per range is capped; past the cap the runs stay unjoined
+  // and the tables still come out whole. Nested in one cell, the whole chain is one range.
+  auto chain = [](int rows, bool nested) {
+    std::string rtf = nested ? "{\\rtf1\\trowd\\cellx9000 " : "{\\rtf1";
+    for (int k = 1; k <= rows; ++k) {
+      std::string def = "\\trowd";
+      for (int c = 1; c <= k; ++c) def += "\\cellx" + std::to_string(c * 1000 / k);
+      def += (k == 1 ? "\\clvmgf" : "\\clvmrg") + std::string("\\cellx2000");
+      std::string cells;
+      for (int c = 0; c <= k; ++c) cells += nested ? "\\nestcell " : "x\\cell ";
+      rtf += nested ? "\\pard\\intbl\\itap2 " + cells + "{\\*\\nesttableprops" + def + "\\nestrow}"
+                    : def + " " + cells + "\\row";
+    }
+    return rtf + (nested ? "\\pard\\intbl\\itap1 y\\cell\\row}" : "}");
+  };
+  // Imports the chain and checks that its tables are whole; the cells of the tables the reader
+  // still holds (a long body hands its first blocks on while it is read).
+  auto cellsOf = [&chain](int rows, bool nested) {
+    ReaderRun run(chain(rows, nested), Open);
+    EXPECT_EQ(run.Parse(), 0) << rows;
+    size_t tables = 0, cells = 0;
+    for (const CFTextBlock& block : run.blocks()) {
+      tables += block.tables_.size();
+      for (const HostTableRec& t : block.tables_) {
+        EXPECT_EQ(t.cells.size(), size_t(t.Rows()) * t.Columns()) << rows;
+        cells += t.cells.size();
+      }
+    }
+    EXPECT_GT(tables, 0u) << rows;
+    return cells;
+  };
+  cellsOf(400, false);
+  // The fillers of a nested chain: its cells beyond the cells it defines and the enclosing cell.
+  // Twice its length, four times the fillers would be n^2 growth; the cap keeps it well below.
+  auto fillers = [&cellsOf](int rows) {
+    const size_t defined = size_t(rows) * (rows + 3) / 2 + 1, cells = cellsOf(rows, true);
+    EXPECT_GE(cells, defined) << rows;
+    return cells < defined ? 0 : cells - defined;
+  };
+  const size_t shorter = fillers(170), longer = fillers(340);
+  EXPECT_GT(shorter, 0u);
+  EXPECT_LT(longer, 3 * shorter) << shorter << " then " << longer << " fillers";
 }
 
 TEST(TableBuilder, HostDocumentCarriesTheTables) {

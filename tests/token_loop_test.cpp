@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <utility>
 #include <vector>
 #include <string>
@@ -11,6 +10,7 @@
 #include "common/code_pages.h"
 #include "common/control_word_ids.h"
 #include "common/control_words.h"
+#include "platform/fault_injection.h"
 #include "reader/import.h"
 #include "reader/keyword_handlers.h"
 #include "tests/support/reader_driver.h"
@@ -232,22 +232,46 @@ TEST(TokenLoop, BlocksSplitAtTheirLimits) {
   }
 }
 
-TEST(TokenLoop, DeepNestingEndsInBoundedTime) {
-  const auto start = std::chrono::steady_clock::now();
-  for (size_t depth : {size_t(10000), size_t(1000000)}) {
-    std::string deep = "{\\rtf1 a" + Repeat('{', depth) + "x" + Repeat('}', depth) + "b}";
-    Parsed p = Parse(deep);
+TEST(TokenLoop, DeepNestingPastTheCapIsSkippedAtNoCost) {
+  // Groups nested past the depth cap are skipped whole, closed or left open: the text around them
+  // stays, and a hundred times the depth asks for no allocation more and none larger (the state
+  // stack stops growing at the cap, the skipped groups keep nothing).
+  struct Cost {
+    uint64_t allocations = 0;  // of the private heap and global blocks, where they are counted
+    uint64_t largest = 0;
+  };
+  auto parse = [](const std::string& rtf, Cost& cost) {
+#ifndef _WIN32
+    plat::FailAllocationsOver(UINT64_MAX);  // nothing fails; every allocation is counted
+#endif
+    Parsed p = Parse(rtf);
+#ifndef _WIN32
+    const plat::AllocationFaultCounters seen = plat::AllocationFaults();
+    cost = {seen.counted, seen.largest};
+    plat::ResetAllocationFaults();
+#endif
+    return p;
+  };
+  const size_t depths[] = {10000, 1000000};
+  Cost closed[2], open[2];
+  for (int i = 0; i < 2; ++i) {
+    const size_t depth = depths[i];
+    Parsed p = parse("{\\rtf1 a" + Repeat('{', depth) + "x" + Repeat('}', depth) + "b}", closed[i]);
     EXPECT_EQ(p.error, 0) << depth;
-    // Groups beyond the cap are skipped whole, and the text around them stays.
     EXPECT_EQ(Join(p.texts), "ab$") << depth;
-    Parsed open = Parse("{\\rtf1 a" + Repeat('{', depth) + "x");
-    EXPECT_EQ(open.error, 0) << depth;
-    EXPECT_EQ(Join(open.texts), "a$") << depth;
+    Parsed unclosed = parse("{\\rtf1 a" + Repeat('{', depth) + "x", open[i]);
+    EXPECT_EQ(unclosed.error, 0) << depth;
+    EXPECT_EQ(Join(unclosed.texts), "a$") << depth;
   }
+#ifndef _WIN32
+  for (const Cost* cost : {closed, open}) {
+    EXPECT_LE(cost[1].allocations, cost[0].allocations) << cost[0].allocations << " then " << cost[1].allocations;
+    EXPECT_LE(cost[1].largest, cost[0].largest) << cost[0].largest << " then " << cost[1].largest << " bytes";
+  }
+#endif
   // A few hundred nested groups are read as usual.
   Parsed moderate = Parse("{\\rtf1 a" + Repeat('{', 500) + "x" + Repeat('}', 500) + "b}");
   EXPECT_EQ(Join(moderate.texts), "axb$");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 
 // An "info" group that the document leaves open, closed by a document-format word.

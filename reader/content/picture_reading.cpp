@@ -28,13 +28,11 @@ void CFImport::ReadPicture() {
   ReadHexData(picture.data, fields.binLength);
   fields.binLength = 0;
   SetPictureFields(fields);
-  // Nothing read: no picture. An anchor that follows acts on the block's last inline picture.
-  // Data that the input ends in leave the read position where it was: the rest of the group is
+  // Nothing read (no digits, a single one, raw data past the end of the input, or data the input
+  // ends in): no picture and no anchor for it; the text around it stays. The rest of the group is
   // skipped, so that the same data are not met again and again.
   if (picture.data.Length() == 0) {
-    const int32_t token = tokenId_;
     SkipGroup();
-    tokenId_ = token;
     return;
   }
 
