@@ -191,28 +191,20 @@ TEST(TableBuilder, TableSplitAcrossBlocks) {
 
 TEST(TableBuilder, RowsOfManyMergedCellsCostNoMoreThanPlainRows) {
   // Merging deletes the text of every continuation cell: done cell by cell it moved the rest of the
-  // block once per cell, so that wide merged rows cost many times their plain reading.
-  auto table = [](bool merged) {
-    std::string rtf = "{\\rtf1";
-    for (int r = 0; r < 30; ++r) {
-      rtf += "\\trowd";
-      for (int c = 1; c <= 1500; ++c)
-        rtf += std::string(merged ? (c == 1 ? "\\clmgf" : "\\clmrg") : "") + "\\cellx" + std::to_string(c * 4);
-      rtf += " ";
-      for (int c = 1; c <= 1500; ++c) rtf += "x\\cell ";
-      rtf += "\\row";
-    }
-    return rtf + "}";
-  };
-  auto seconds = [](const std::string& rtf) {
-    const auto begin = std::chrono::steady_clock::now();
-    ReaderRun run(rtf, Open);
-    EXPECT_EQ(run.Parse(), 0);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-  };
-  const double plain = seconds(table(false));
-  const double merged = seconds(table(true));
-  EXPECT_LT(merged, 5 * plain + 0.05) << "plain " << plain << " s, merged " << merged << " s";
+  // block once per cell, so that wide merged rows cost many times their plain reading. The cost is
+  // counted in characters moved: plain rows move none, merged ones no more than the text they hold.
+  std::string rtf = "{\\rtf1";
+  for (int r = 0; r < 10; ++r) {
+    rtf += "\\trowd";
+    for (int c = 1; c <= 1500; ++c) rtf += std::string(c == 1 ? "\\clmgf" : "\\clmrg") + "\\cellx" + std::to_string(c * 4);
+    rtf += " ";
+    for (int c = 1; c <= 1500; ++c) rtf += "x\\cell ";
+    rtf += "\\row";
+  }
+  rtf += "}";
+  ReaderRun run(rtf, Open);
+  ASSERT_EQ(run.Parse(), 0);
+  EXPECT_LE(run.im().textMovedByDeletions_, 10u * 1500 * 2);
 }
 
 TEST(TableBuilder, DeepNestingIsBoundedAndQuick) {
