@@ -194,6 +194,7 @@ void CFImport::DeleteBlockText(uint32_t first, uint32_t last) {
                         [](const ShapeAnchorRec& a) { return (a.flags & 0x1) && a.position == 0; });
 
   // 6. The text, and 7. the table builder.
+  textMovedByDeletions_ += block.text_.size() - last;
   block.text_.erase(first - 1, count);
   TableOnTextRemoved(first, last);
 }

@@ -460,6 +460,7 @@ class CFImport {
   FVector<CFTextBlock>* blockList_ = nullptr;  // the vector that holds the current block ...
   size_t blockIndex_ = 0;                      // ... and its position there
   uint32_t paraStart_ = 0;                     // the block text length where the current paragraph began
+  uint64_t textMovedByDeletions_ = 0;          // characters that deleting block text moved: its cost
 
   // ---- 7. Owner window (text frames) ----
   plat::WindowHandle ownerWindow_;

@@ -379,7 +379,10 @@ after_token:
     if (StoryKeepsOneBlock()) {
       // Only the story's first block is written: it grows up to the hard limit instead.
     } else if (length >= kBlockSplitChars) {
-      if (((tokenId_ == kCwPar || tokenId_ == kCwSect) && !curState_.InTable()) || tokenId_ == kCwRow) return true;
+      // A row end splits the block unless the table is held for its vertical merges: the builder
+      // hands it over by itself once the block grows too long for more rows.
+      if ((tokenId_ == kCwPar || tokenId_ == kCwSect) && !curState_.InTable()) return true;
+      if (tokenId_ == kCwRow && !TableHasPendingVerticalMerge()) return true;
     } else if (tokenId_ == kCwTrowd && currentHeaderSlot_ < 0 && TableDepth() <= 1 && !TableRowUnderWay() &&
                length >= kRowSplitChars && !TableHasPendingVerticalMerge()) {
       return true;
@@ -395,7 +398,10 @@ void CFImport::ParseBody() {
       splitPending_ = 0;
       ReadTextRun();
     } else {
-      if (lastTokenId_ == kCwSect) {
+      if (lastTokenId_ == kCwSect && !(storyKind_ == kStoryMain && TableRowUnderWay())) {
+        // A host table row lies in one section: a break inside a row only ended its paragraph, and
+        // a break between rows hands the rows before it over as a table of their own.
+        if (storyKind_ == kStoryMain) TableFlushPending();
         // The section ends where the block stands now; in a table or a nested story it has no position.
         const bool positioned = storyKind_ == kStoryMain && !curState_.InTable();
         SetSectionBreakPosition(positioned ? static_cast<int32_t>(GetBlockTextPos()) : -1);

@@ -12,6 +12,7 @@
 #include "rtffilter/rtffilter.h"
 #include "tests/support/host_doc_walker.h"
 #include "tests/support/reader_driver.h"
+#include "tests/support/writer_harness.h"
 #include "tools/host_memory.h"
 
 namespace {
@@ -108,6 +109,27 @@ TEST(TableBuilder, TablesOfABlock) {
        R"({\rtf1\trowd\trleft-108\cellx1000 A\cell\row\trowd\cellx1000 B\cell\row})",
        "A|B|$",
        {"1x1:1-2@0+1108/0", "1x1:3-4@108+1000/0"}},
+      {"two vertical merges that cannot both line up: the one that does not fit is not joined",
+       R"({\rtf1\trowd\trgaph108\clvmgf\cellx500\cellx1000\cellx2000\clvmgf\cellx3000 A\cell X\cell Y\cell B\cell\row)"
+       R"(\trowd\trgaph108\clvmrg\cellx500\cellx2000\clvmrg\cellx3000\cellx4000 G\cell Z\cell H\cell W\cell\row})",
+       "A|X|Y|B|Z|H|W|$",
+       {"2x4:1-2@0+500/0 3-4@500+500/0 5-6@1000+1000/0 7-8@2000+1000/0;"
+        "9-8@0+500/2 9-10@500+1500/0 11-12@2000+1000/0 13-14@3000+1000/0"}},
+      {"a merge head narrower than its paddings, with nothing to merge, keeps a width of 0",
+       R"({\rtf1\trowd\trgaph108\cellx100\clmgf\cellx200\clvmgf\cellx700 A\cell B\cell C\cell\row)"
+       R"(\trowd\trgaph108\cellx100\clmgf\cellx200\clvmrg\cellx700 D\cell E\cell F\cell\row})",
+       "A|B|C|D|E|$",
+       {"2x3:1-2@0+216/0 3-4@216+0/0 5-6@216+484/0;7-8@0+216/0 9-10@216+0/0 11-10@216+484/2"}},
+      {"a nested table in a horizontally merged cell is narrowed to the merged width",
+       R"({\rtf1\trowd\trgaph108\clmgf\cellx2000\clmrg\cellx4000\cellx6000\pard\intbl\itap2 B\nestcell C\nestcell)"
+       R"({\*\nesttableprops\trowd\trgaph108\cellx2500\cellx5000\nestrow}{\nonesttables\par}\pard\intbl\itap1 \cell X\cell Y\cell\row})",
+       "B|C|Y|$",
+       {"1x3:1-4@0+4000/4 5-4@2000+2000/1 5-6@4000+2000/0", "1x2:1-2@0+1891/0 3-4@1891+1891/0"}},
+      {"the same nested table in a plain cell of that width",
+       R"({\rtf1\trowd\trgaph108\cellx4000\cellx6000\pard\intbl\itap2 B\nestcell C\nestcell)"
+       R"({\*\nesttableprops\trowd\trgaph108\cellx2500\cellx5000\nestrow}{\nonesttables\par}\pard\intbl\itap1 \cell Y\cell\row})",
+       "B|C|Y|$",
+       {"1x2:1-4@0+4000/0 5-6@4000+2000/0", "1x2:1-2@0+1891/0 3-4@1891+1891/0"}},
       {"nested table: outer first, nested after it, inside its cell",
        R"({\rtf1\trowd\cellx3000\cellx6000 A\cell\pard\intbl\itap2 B\nestcell C\nestcell)"
        R"({\*\nesttableprops\trowd\cellx1000\cellx2000\nestrow}{\nonesttables\par}\pard\intbl\itap1\cell\row})",
@@ -159,16 +181,76 @@ TEST(TableBuilder, MalformedTables) {
       {"more cells than cellx", R"({\rtf1\trowd\cellx1000 A\cell B\cell\row})", 2},
       {"cell without any cellx", R"({\rtf1\trowd A\cell\row})", 2},
       {"a row with no cell stores nothing", R"({\rtf1\trowd\cellx1000\row x\par})", 0},
-      {"nested table wider than a cell that has nothing to give",
-       R"({\rtf1\trowd\cellx1 A\pard\intbl\itap2 B\nestcell)"
-       R"({\*\nesttableprops\trowd\cellx5000\nestrow}\pard\intbl\itap1\cell\row})",
-       9},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ReaderRun run(c.rtf, Open);
     EXPECT_EQ(run.Parse(), c.code);
   }
+}
+
+TEST(TableBuilder, OddTablesCostOnlyThemselves) {
+  // Odd merges, widths, section breaks and nesting: the import goes on with the rest of the
+  // document, and the export takes what it wrote.
+  struct Case {
+    const char* name;
+    std::string rtf;
+  };
+  const std::string after = R"(\pard After\par})";
+  const std::vector<Case> cases = {
+      {"two vertical merges of one pair of rows that cannot both line up",
+       R"({\rtf1\ansi\trowd\trgaph108\clvmgf\cellx500\cellx1000\cellx2000\clvmgf\cellx3000\pard\intbl A\cell X\cell Y\cell)"
+       R"( B\cell\row\trowd\trgaph108\clvmrg\cellx500\cellx2000\clvmrg\cellx3000\cellx4000\pard\intbl G\cell Z\cell)"
+       R"( H\cell W\cell\row)" + after},
+      {"a merge head narrower than twice the gap, with nothing to merge, above a vertical merge",
+       R"({\rtf1\ansi\trowd\trgaph108\cellx100\clmgf\cellx200\clvmgf\cellx700\pard\intbl A\cell B\cell C\cell\row)"
+       R"(\trowd\trgaph108\cellx100\clmgf\cellx200\clvmrg\cellx700\pard\intbl D\cell E\cell F\cell\row)" + after},
+      {"a section break inside a merged-away cell",
+       R"({\rtf1\ansi\trowd\clmgf\cellx1000\clmrg\cellx2000\pard\intbl A\cell B\sect C\cell\row)" + after},
+      {"a section break inside a plain cell",
+       R"({\rtf1\ansi\trowd\cellx1000\cellx2000\pard\intbl A\cell B\sect C\cell\row)" + after},
+      {"a section break between rows joined by a vertical merge",
+       R"({\rtf1\ansi\trowd\clvmgf\cellx1000\cellx2000\pard\intbl A\cell B\cell\row\sect)"
+       R"(\trowd\clvmrg\cellx1000\cellx2000\pard\intbl C\cell D\cell\row)" + after},
+      {"cut off inside a nested row after a vertical merge",
+       R"({\rtf1\ansi\trowd\clvmgf\cellx3000\pard\intbl A\cell\row\trowd\clvmrg\cellx3000\pard\intbl\itap2 B\nestcell})"},
+      {"a paragraph outside the table while a nested row is open below a held row",
+       R"({\rtf1\ansi\trowd\clvmgf\cellx3000\pard\intbl A\cell\row\trowd\clvmrg\cellx3000\pard\intbl\itap2 B\nestcell)"
+       R"(\pard C\par)" + after},
+      {"nested merges that delete all the text of a cell of an outer row joined by a vertical merge",
+       R"({\rtf1\trgaph108\cellx400\clvmrg\cellx616\cellx1266\cellx1416 \cell \nestcell \clvmrg\cellx1 \nestrow\cell \cell )"
+       R"(\itap2 \nesttableprops\clvmrg\cellx150 \nestrow}\cell \row \cell \cell \cell \row )"},
+      {"a nested table wider than a cell that has nothing to give",
+       R"({\rtf1\trowd\cellx1 A\pard\intbl\itap2 B\nestcell)"
+       R"({\*\nesttableprops\trowd\cellx5000\nestrow}\pard\intbl\itap1\cell\row)" + after},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ImportedDoc imported = ImportFromRtf(c.rtf);
+    EXPECT_EQ(imported.code, 0);
+    if (imported.code != 0) continue;
+    const ExportedRtf exported = ExportToRtf(imported.doc);
+    EXPECT_EQ(exported.code, 0);
+    if (c.rtf.find("After") != std::string::npos) {
+      EXPECT_NE(exported.rtf.find("After"), std::string::npos);
+    }
+  }
+}
+
+TEST(TableBuilder, VerticalMergeHoldsItsTablePastTheBlockSize) {
+  // One cell merged down 401 rows of 30 characters: the table is held for the merge beyond the
+  // size at which a block ends at a row, and comes out as one table.
+  std::string rtf = "{\\rtf1";
+  for (int r = 0; r < 401; ++r)
+    rtf += std::string("\\trowd") + (r == 0 ? "\\clvmgf" : "\\clvmrg") + "\\cellx1000\\cellx2000\\intbl x\\cell " +
+           std::string(28, 'a') + "\\cell\\row";
+  rtf += "}";
+  ReaderRun run(rtf, Open);
+  ASSERT_EQ(run.Parse(), 0);
+  std::vector<uint32_t> rows;
+  for (const CFTextBlock& block : run.blocks())
+    for (const HostTableRec& t : block.tables_) rows.push_back(t.Rows());
+  EXPECT_EQ(rows, std::vector<uint32_t>{401});
 }
 
 TEST(TableBuilder, TableSplitAcrossBlocks) {
@@ -192,28 +274,20 @@ TEST(TableBuilder, TableSplitAcrossBlocks) {
 
 TEST(TableBuilder, RowsOfManyMergedCellsCostNoMoreThanPlainRows) {
   // Merging deletes the text of every continuation cell: done cell by cell it moved the rest of the
-  // block once per cell, so that wide merged rows cost many times their plain reading.
-  auto table = [](bool merged) {
-    std::string rtf = "{\\rtf1";
-    for (int r = 0; r < 30; ++r) {
-      rtf += "\\trowd";
-      for (int c = 1; c <= 1500; ++c)
-        rtf += std::string(merged ? (c == 1 ? "\\clmgf" : "\\clmrg") : "") + "\\cellx" + std::to_string(c * 4);
-      rtf += " ";
-      for (int c = 1; c <= 1500; ++c) rtf += "x\\cell ";
-      rtf += "\\row";
-    }
-    return rtf + "}";
-  };
-  auto seconds = [](const std::string& rtf) {
-    const auto begin = std::chrono::steady_clock::now();
-    ReaderRun run(rtf, Open);
-    EXPECT_EQ(run.Parse(), 0);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-  };
-  const double plain = seconds(table(false));
-  const double merged = seconds(table(true));
-  EXPECT_LT(merged, 5 * plain + 0.05) << "plain " << plain << " s, merged " << merged << " s";
+  // block once per cell, so that wide merged rows cost many times their plain reading. The cost is
+  // counted in characters moved: plain rows move none, merged ones no more than the text they hold.
+  std::string rtf = "{\\rtf1";
+  for (int r = 0; r < 10; ++r) {
+    rtf += "\\trowd";
+    for (int c = 1; c <= 1500; ++c) rtf += std::string(c == 1 ? "\\clmgf" : "\\clmrg") + "\\cellx" + std::to_string(c * 4);
+    rtf += " ";
+    for (int c = 1; c <= 1500; ++c) rtf += "x\\cell ";
+    rtf += "\\row";
+  }
+  rtf += "}";
+  ReaderRun run(rtf, Open);
+  ASSERT_EQ(run.Parse(), 0);
+  EXPECT_LE(run.im().textMovedByDeletions_, 10u * 1500 * 2);
 }
 
 TEST(TableBuilder, DeepNestingIsBoundedInLevelsAndWork) {

@@ -177,6 +177,8 @@ class CFTableBuilder {
   void EndCell(uint32_t first, uint32_t last);
   void EndRow(bool nested);
   void FlushPending();
+  // Back to the outermost level: the rows still being read at deeper levels are dropped.
+  void CloseNestedLevels();
   bool HasPendingVerticalMerge() const;
   void ResetLevels();
 
@@ -232,6 +234,12 @@ class CFTableBuilder {
   bool DeletesAsOneRange(const CFTableRow& row, size_t from, size_t to) const;
   CFTableRow& GridRow(uint32_t rowRecord) { return levels_[gridLevel_].rows[gridFirst_ + gridRows_[rowRecord].rowIndex]; }
   bool AlignRun(GridCellWorkRec& run, GridCellWorkRec& above);
+  // The rows an alignment changes are kept as they were before it, so that a run that cannot be
+  // aligned leaves the grid as it found it.
+  void SaveGridRow(uint32_t rowRecord);
+  void RestoreGridRows();
+  void ForgetGridRows();
+  void KeepApartRowsNotJoined(uint32_t level, uint32_t first, uint32_t last);
   bool InsertFillers(uint32_t rowRecord, uint32_t afterCell, uint32_t count, bool upwards);
 
   CFImport* owner_;
@@ -252,6 +260,14 @@ class CFTableBuilder {
   uint64_t gridBudget_ = 0;  // cells the fillers of the current range may still move or add
   FVector<GridRowWorkRec> gridRows_;
   FVector<GridCellWorkRec> gridCells_;
+  struct SavedGridRow {
+    uint32_t record = 0;
+    FVector<BuilderCellRec> cells;
+    FVector<GridCellWorkRec> runs;
+  };
+  FVector<SavedGridRow> gridSaved_;  // entries past gridSavedCount_ are kept for their storage
+  uint32_t gridSavedCount_ = 0;
+  FVector<uint8_t> gridRowSaved_;    // per row record: saved for the alignment under way
   BuilderCellRec fillerCell_;
   FVector<TableSizeRec> tableSizes_;
   FVector<TableCellRec> cells_;

@@ -33,8 +33,8 @@ CellFormatRec CFTableBuilder::PackFormat(const BuilderCellRec& cell) {
 }
 
 void CFTableBuilder::Flush(bool force) {
-  if (currentDepth_ != 1) ThrowFilterError(FilterErrorCode::Internal);
-  if (levels_.empty()) return;
+  // A row end at a nested depth hands nothing over: the table goes when its text ends.
+  if (currentDepth_ != 1 || levels_.empty()) return;
   FVector<CFTableRow>& rows = levels_[0].rows;
   if (rows.empty()) return;
   if (!force && (rows.back().merge & kMergeVertical) != 0 && context_ != nullptr &&

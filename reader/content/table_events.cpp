@@ -152,7 +152,8 @@ void CFTableBuilder::AddCellDef() {
   slot.start = start;
   slot.end = end;
   slot.left = left;
-  slot.width = ClampI32(int64_t(d.rightEdge) - left);
+  // A right edge left of the cell's left edge gives an empty cell, so that edges never run back.
+  slot.width = ClampI32(std::max<int64_t>(int64_t(d.rightEdge) - left, 0));
   slot.background = kTableNoBackground;
   bool colorSet = false;
   for (int side = 0; side < 4; ++side) {
@@ -282,7 +283,26 @@ void CFTableBuilder::EndRow(bool nested) {
   }
 }
 
+void CFTableBuilder::CloseNestedLevels() {
+  while (currentDepth_ > 1) {
+    CFTableLevel& level = levels_[currentDepth_ - 1];
+    level.cellCount = 0;
+    level.defCount = 0;
+    level.flags = 0;
+    level.lastRowEnd = 0;
+    level.rowTemplate.ClearTemplate();
+    --currentDepth_;
+    rowDef_ = levels_[currentDepth_ - 1].saved;
+  }
+  // The row under way no longer holds the nested rows it named.
+  levels_[0].rowTemplate.refs.clear();
+  nestedRowEnd_ = 0;
+}
+
 void CFTableBuilder::FlushPending() {
+  // Text outside the table, or the end of the input, while a nested row is still open: the rows
+  // being read inside the table are dropped, their text stays as paragraphs.
+  if (currentDepth_ > 1) CloseNestedLevels();
   if (!levels_.empty() && !levels_[0].rows.empty()) Flush(true);
 }
 

@@ -39,6 +39,43 @@ constexpr uint32_t kMaxAlignSteps = 16;
 // rows that never line up costs bounded time and memory. Past the cap runs stay unjoined.
 constexpr uint64_t kGridWorkBudget = uint64_t(1) << 22;
 
+int64_t RightEdge(const BuilderCellRec& c) { return int64_t(c.left) + c.width; }
+
+// Whether the export reads the row as joined to the row above, with cells first..last of the row
+// about to become vertical continuations: every continuation stands for its cell and the rest of
+// that cell's horizontal merge, and the row above must cover exactly that span with whole merges,
+// found from the same left edge going right, as the export looks for them.
+bool JoinsRowAbove(const CFTableRow& above, const CFTableRow& row, uint32_t first, uint32_t last) {
+  const FVector<BuilderCellRec>& cells = row.cells;
+  const FVector<BuilderCellRec>& up = above.cells;
+  const size_t n = cells.size(), m = up.size();
+  // A horizontal merge goes on into the next cell when that one is an empty continuation.
+  auto merged = [](const FVector<BuilderCellRec>& c, size_t k) {
+    return k + 1 < c.size() && (c[k + 1].cellFlags & kCellContinuesLeft) && c[k + 1].Empty();
+  };
+  size_t j = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const bool continues = (i >= first && i <= last) || ((cells[i].cellFlags & kCellContinuesAbove) && cells[i].Empty());
+    if (!continues) continue;
+    size_t end = i;
+    while (merged(cells, end)) ++end;
+    const int64_t x = cells[i].left, right = RightEdge(cells[end]);
+    for (;; ++j) {
+      if (j >= m || up[j].left > x) return false;
+      if (up[j].left == x && (up[j].width != 0 || j >= i)) break;
+    }
+    for (;;) {
+      while (merged(up, j)) ++j;
+      const int64_t e = RightEdge(up[j]);
+      ++j;
+      if (e == right) break;
+      if (e > right || j >= m) return false;
+    }
+    i = end;
+  }
+  return true;
+}
+
 bool HasSideDecoration(const BuilderCellRec& c) {
   return c.padding[kSideLeft] != 0 || c.padding[kSideRight] != 0 || c.border[kSideLeft] != 0 || c.border[kSideRight] != 0;
 }
@@ -55,6 +92,7 @@ void CFTableBuilder::NormalizeGrid(uint32_t level, uint32_t a, uint32_t b) {
   gridRows_.clear();
   gridCells_.clear();
   gridRows_.assign(size_t(b - a) + 2, GridRowWorkRec{});
+  gridRowSaved_.assign(gridRows_.size(), 0);
   gridRows_[0].flags = kGridFirstRow;
   auto rowOf = [&](uint32_t j) -> CFTableRow& { return rows[a + j]; };
 
@@ -147,15 +185,22 @@ void CFTableBuilder::NormalizeGrid(uint32_t level, uint32_t a, uint32_t b) {
         BuilderCellRec& head = row.cells[G.first];
         if ((head.cellFlags & (kCellContinuesLeft | kCellContinued)) == kCellContinued && G.first + 1 < row.cells.size())
           head.width = ClampI32(int64_t(row.cells[G.first + 1].left) - head.left);
+        // A run taken in by the alignment may hold cells of text of their own: merged away, they
+        // lose it like the run's first cell.
         for (uint32_t c = G.first + 1; c <= G.last && c < row.cells.size(); ++c) {
           row.cells[c].cellFlags |= kCellContinuesAbove;
           CopyDecoration(row.cells[c], row.cells[G.first], kSideBottom);
+          DeleteCellText(row.cells[c]);
+          if (row.rowFlags & kRowRemoved) break;
         }
+        if (row.rowFlags & kRowRemoved) break;
       }
     }
   }
   gridRows_.clear();
   gridCells_.clear();
+  gridSaved_.clear();
+  gridRowSaved_.clear();
 
   for (uint32_t r = a; r <= b; ++r) {
     const FVector<NestedTableRefRec> refs = rows[r].refs;
@@ -166,11 +211,34 @@ void CFTableBuilder::NormalizeGrid(uint32_t level, uint32_t a, uint32_t b) {
       i = j;
     }
   }
+  // Last, once the nested tables' own merges have deleted their text (which may take cells out of
+  // these rows).
+  KeepApartRowsNotJoined(level, a, b);
+}
+
+// Each run is checked as it is joined, but fillers that later runs insert can still leave two
+// joined rows that differ in cell count or in how their merges meet: the rows go apart there, each
+// part a host table of its own (the continuations at the top of the lower part stay empty cells).
+void CFTableBuilder::KeepApartRowsNotJoined(uint32_t level, uint32_t a, uint32_t b) {
+  FVector<CFTableRow>& rows = levels_[level].rows;
+  const CFTableRow* previous = nullptr;  // the row the export reads before this one
+  for (uint32_t r = a; r <= b; ++r) {
+    CFTableRow& row = rows[r];
+    if (!(row.rowFlags & kRowJoinedAbove)) previous = nullptr;
+    if ((row.rowFlags & kRowRemoved) || row.cells.empty()) continue;
+    if (previous != nullptr &&
+        (previous->cells.size() != row.cells.size() || !JoinsRowAbove(*previous, row, 1, 0)))
+      row.rowFlags &= ~kRowJoinedAbove;
+    previous = &row;
+  }
 }
 
 // Compares the run with the one above and lets the first pad operation that applies settle a
-// difference, until none is left (true) or an operation may not act (false).
+// difference, until none is left (true) or an operation may not act (false). Fillers inserted on
+// the way to a failure are taken out again: two runs that cannot both line up leave the rows as
+// the other runs made them, with this one not joined.
 bool CFTableBuilder::AlignRun(GridCellWorkRec& G, GridCellWorkRec& A) {
+  const GridCellWorkRec run = G;
   for (uint32_t step = 0; step < kMaxAlignSteps; ++step) {
     uint32_t bits = 0;
     if (G.last - G.first != A.last - A.first) bits |= kCellRecLengthDiffers;
@@ -179,7 +247,11 @@ bool CFTableBuilder::AlignRun(GridCellWorkRec& G, GridCellWorkRec& A) {
     if (G.after < A.after) bits |= kCellRecFewerAfter;
     if (G.after > A.after) bits |= kCellRecMoreAfter;
     G.flags = (G.flags & ~kCellRecComparison) | bits;
-    if (bits == 0) return true;
+    if (bits == 0) {
+      if (!JoinsRowAbove(GridRow(A.rowIndex), GridRow(G.rowIndex), G.first, G.last)) break;
+      ForgetGridRows();
+      return true;
+    }
     bool acted;
     if (bits & kCellRecStartsLower)
       acted = PadBeforeRun(G, A.first - G.first);
@@ -191,9 +263,38 @@ bool CFTableBuilder::AlignRun(GridCellWorkRec& G, GridCellWorkRec& A) {
       acted = PadAfterCell(A, G.after - A.after);
     else
       acted = PadShorterRow(G, A);
-    if (!acted) return false;
+    if (!acted) break;
   }
+  RestoreGridRows();
+  G = run;
   return false;
+}
+
+void CFTableBuilder::SaveGridRow(uint32_t rowRecord) {
+  if (gridRowSaved_[rowRecord] != 0) return;
+  gridRowSaved_[rowRecord] = 1;
+  if (gridSavedCount_ == gridSaved_.size()) gridSaved_.emplace_back();
+  SavedGridRow& saved = gridSaved_[gridSavedCount_++];
+  const GridRowWorkRec& R = gridRows_[rowRecord];
+  saved.record = rowRecord;
+  saved.cells = GridRow(rowRecord).cells;
+  saved.runs.assign(gridCells_.begin() + R.first, gridCells_.begin() + R.end);
+}
+
+void CFTableBuilder::RestoreGridRows() {
+  for (uint32_t i = 0; i < gridSavedCount_; ++i) {
+    SavedGridRow& saved = gridSaved_[i];
+    GridRowWorkRec& R = gridRows_[saved.record];
+    GridRow(saved.record).cells.swap(saved.cells);
+    R.cellCount = static_cast<uint32_t>(GridRow(saved.record).cells.size());
+    std::copy(saved.runs.begin(), saved.runs.end(), gridCells_.begin() + R.first);
+  }
+  ForgetGridRows();
+}
+
+void CFTableBuilder::ForgetGridRows() {
+  for (uint32_t i = 0; i < gridSavedCount_; ++i) gridRowSaved_[gridSaved_[i].record] = 0;
+  gridSavedCount_ = 0;
 }
 
 // Inserts the fillers into one row, or also into every row above it while the rows are linked.
@@ -211,6 +312,7 @@ bool CFTableBuilder::InsertFillers(uint32_t rowRecord, uint32_t afterCell, uint3
   if (work > gridBudget_) return false;
   gridBudget_ -= work;
   for (uint32_t r = rowRecord;;) {
+    SaveGridRow(r);
     InsertFillerCells(r, afterCell, count);
     if (!upwards || (gridRows_[r].flags & kGridLinkedAbove) == 0 || r == 0) break;
     --r;

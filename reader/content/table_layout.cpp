@@ -1,7 +1,6 @@
 // Layout of the builder's rows: paddings net of borders, nested tables fitted into their cells.
 #include <algorithm>
 
-#include "common/error.h"
 #include "reader/content/table_builder.h"
 #include "reader/content/table_cell_math.h"
 #include "reader/import.h"
@@ -35,11 +34,9 @@ void CFTableBuilder::LayoutCells(CFTableRow& row) {
     while (ci < row.cells.size() && row.cells[ci].end < N.cells[0].start) ++ci;
     if (ci < row.cells.size()) {
       const BuilderCellRec& C = row.cells[ci];
-      int64_t avail = int64_t(C.width) - C.padding[kSideRight] - C.padding[kSideLeft] - C.border[kSideRight] -
-                      C.border[kSideLeft];
-      if (C.cellFlags & kCellContinued)
-        for (size_t k = ci + 1; k < row.cells.size() && (row.cells[k].cellFlags & kCellContinuesLeft); ++k)
-          avail += row.cells[k].width;
+      // The head of a horizontal merge already spans its continuation cells.
+      const int64_t avail = int64_t(C.width) - C.padding[kSideRight] - C.padding[kSideLeft] - C.border[kSideRight] -
+                            C.border[kSideLeft];
       const BuilderCellRec& lastCell = N.cells.back();
       const int64_t w = int64_t(lastCell.left) + lastCell.width - N.left;
       int64_t target;
@@ -59,8 +56,17 @@ void CFTableBuilder::LayoutCells(CFTableRow& row) {
               freed = true;
             }
           }
-          // No cell can give up width: the nested table cannot fit its cell.
-          if (!freed) ThrowFilterError(FilterErrorCode::Internal);
+          if (!freed) {
+            // No cell can give up a full share: each gives what it has left, and a table that is
+            // still too wide stays so.
+            for (BuilderCellRec& c : N.cells) {
+              const int64_t give = std::min<int64_t>(rest, int64_t(c.width) - sides);
+              if (give <= 0) continue;
+              c.width = ClampI32(c.width - give);
+              rest -= give;
+            }
+            break;
+          }
           excess = rest;
         }
         N.left = 0;

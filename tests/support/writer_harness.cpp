@@ -1,5 +1,7 @@
 #include "tests/support/writer_harness.h"
 
+#include <cstring>
+
 #include "common/error.h"
 #include "common/heap.h"
 #include "common/process.h"
@@ -35,6 +37,20 @@ std::string WriterHarness::Take() {
   std::string fresh = all.substr(taken_);
   taken_ = all.size();
   return fresh;
+}
+
+ImportedDoc ImportFromRtf(const std::string& rtf) {
+  FilterProcessAttach(nullptr);
+  ImportIoRec io;
+  std::memset(&io, 0, sizeof io);
+  io.version = 1800;
+  HostBlock input(rtf.data(), rtf.size());
+  ImportedDoc out{VA_Vovuri(input.Handle(), RTF_INVALID_FILE_HANDLE, nullptr, &io, nullptr, 0), {}};
+  if (out.code == 0) {
+    HostBlock doc = HostBlock::Adopt(io.output);
+    out.doc.assign(doc.Data(), doc.Data() + doc.Size());
+  }
+  return out;
 }
 
 ExportedRtf ExportToRtf(const std::vector<uint8_t>& doc) {

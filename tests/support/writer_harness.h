@@ -45,6 +45,13 @@ struct ExportedRtf {
 };
 // QV_Export into memory.
 ExportedRtf ExportToRtf(const std::vector<uint8_t>& doc);
+
+struct ImportedDoc {
+  int16_t code;
+  std::vector<uint8_t> doc;  // the host document when the code is 0
+};
+// VA_Vovuri on RTF in a global block, as a host calls it: what an export starts from.
+ImportedDoc ImportFromRtf(const std::string& rtf);
 // The error code of a writer step, 0 when it did not throw.
 template <class Step>
 int ErrorOf(Step step) {
