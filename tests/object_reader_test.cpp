@@ -428,6 +428,8 @@ TEST(Objects, InputCutAnywhereEndsTheDocumentThere) {
       {"shape", "{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright1440\\shpbottom720{\\sp{\\sn shapeType}{\\sv 75}}"
                 "{\\sp{\\sn wzName}{\\sv Picture 1}}{\\sp{\\sn pib}{\\sv " + Png() + "}}}{\\shprslt " + Png() + "}}"},
       {"shape text", "{\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 202}}{\\shptxt in " + Png() + "\\par}}}"},
+      {"a header's shape holding a shape",
+       "{\\header {\\shp{\\*\\shpinst{\\sp{\\sn pib}{\\sv " + Png() + "}}{\\shp{\\*\\shpinst}}}}}"},
   };
   for (const Case& c : cases) {
     const std::string rtf = "{\\rtf1\\ansi x" + c.body + "y\\par}";
