@@ -220,6 +220,10 @@ TEST(TableBuilder, OddTablesCostOnlyThemselves) {
       {"nested merges that delete all the text of a cell of an outer row joined by a vertical merge",
        R"({\rtf1\trgaph108\cellx400\clvmrg\cellx616\cellx1266\cellx1416 \cell \nestcell \clvmrg\cellx1 \nestrow\cell \cell )"
        R"(\itap2 \nesttableprops\clvmrg\cellx150 \nestrow}\cell \row \cell \cell \cell \row )"},
+      {"an outer row end while a nested cell is open and no outer row was begun",
+       R"({\rtf1\pard\itap2 B\nestcell\cellx100\row)" + after},
+      {"the same after a cell of an outer row",
+       R"({\rtf1\trowd\cellx1000\pard\intbl A\cell\itap2 B\nestcell\cellx100\row)" + after},
       {"a nested table wider than a cell that has nothing to give",
        R"({\rtf1\trowd\cellx1 A\pard\intbl\itap2 B\nestcell)"
        R"({\*\nesttableprops\trowd\cellx5000\nestrow}\pard\intbl\itap1\cell\row)" + after},
