@@ -67,19 +67,19 @@ TEST(ParaFormatWriter, WordsInTheirOrder) {
        "\\intbl\\itap1\\nowidctlpar"},
       {"a wide single border is thick at half the width",
        [](CFExport& e) {
-         e.para_.format.SetBorderBits(0x24);
+         e.para_.format.SetBorderBits(0xA4);
          e.para_.format.SetBorderWidth(80);
        },
        "\\pard\\itap0\\nowidctlpar\\brdrt\\brdrth\\brdrw40"},
       {"a wide double border keeps its width",
        [](CFExport& e) {
-         e.para_.format.SetBorderBits(0x44);
+         e.para_.format.SetBorderBits(0xC4);
          e.para_.format.SetBorderWidth(80);
        },
        "\\pard\\itap0\\nowidctlpar\\brdrt\\brdrdb\\brdrw80"},
       {"all four sides are one box",
        [](CFExport& e) {
-         e.para_.format.SetBorderBits(0x2F);
+         e.para_.format.SetBorderBits(0xAF);
          e.para_.format.SetBorderWidth(15);
        },
        "\\pard\\itap0\\nowidctlpar\\box\\brdrs\\brdrw15"},
@@ -92,6 +92,14 @@ TEST(ParaFormatWriter, WordsInTheirOrder) {
        "\\pard\\itap0\\nowidctlpar\\brdrl\\brdrs\\brdrw75\\brsp20\\brdrb\\brdrs\\brdrw75\\brsp20"},
       {"no side, no border", [](CFExport& e) { e.para_.format.SetBorderBits(0xE0); },
        "\\pard\\itap0\\nowidctlpar"},
+      {"borders between paragraphs without a side", [](CFExport& e) { e.para_.format.SetBorderBits(0x20); },
+       "\\pard\\itap0\\nowidctlpar\\brdrbtw"},
+      {"borders between paragraphs in the line of the sides",
+       [](CFExport& e) {
+         e.para_.format.SetBorderBits(0x4C);
+         e.para_.format.SetBorderWidth(20);
+       },
+       "\\pard\\itap0\\nowidctlpar\\brdrt\\brdrdb\\brdrw20\\brdrb\\brdrdb\\brdrw20\\brdrbtw\\brdrdb\\brdrw20"},
   };
   for (const ParaCase& c : cases) {
     WriterHarness w(RedDocument());

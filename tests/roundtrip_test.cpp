@@ -127,6 +127,9 @@ TEST(RoundTrip, DocumentsComeBackAsTheyWere) {
       "\\pard\\sl-240 exact {\\f2\\cf1 red \\'e8}{\\cf2\\highlight1 blue}{\\up6 up}{\\dn4 down}\\par"
       "\\pard\\qr\\tqr\\tx8640 right edge\\tab end\\par"
       "\\pard caf\\'e9 \\u20013? na\\'efve\\line next\\page after\\par}",
+      // Borders between paragraphs, with and without sides of their own.
+      "{\\rtf1\\ansi{\\fonttbl{\\f0 Times;}}\\pard\\brdrbtw a\\par\\pard\\brdrt\\brdrs\\brdrbtw\\brdrs b\\par"
+      "\\pard\\box\\brdrdb\\brdrw10\\brdrbtw\\brdrdb c\\par\\pard d\\par}",
       // A face the document's code page cannot hold, and a symbol font.
       "{\\rtf1\\ansi{\\fonttbl{\\f0\\fnil\\fcharset128 \\uc2\\u-211\\'82\\'6c\\u-205\\'82\\'72;}"
       "{\\f1\\fnil\\fcharset0 Symbol;}}\\f0 x{\\f1 y}\\par}",
