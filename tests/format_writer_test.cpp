@@ -188,6 +188,12 @@ struct CharCase {
 
 TEST(CharFormatWriter, PropertiesAndOffValues) {
   const auto offValues = [](CFExport& e) { e.out_.Flags() |= ExportFlags::kWriteOffProperties; };
+  const auto superscript = [](uint32_t size, int16_t offset) {
+    return [size, offset](CFExport& e) {
+      e.fontSize_ = size;
+      e.run_.SetBaselineOffset(offset);
+    };
+  };
   const CharCase cases[] = {
       {"a plain run", [](CFExport&) {}, "\\plain\\f0\\fs24"},
       {"bold", [](CFExport& e) { e.charFormat_.SetWeight(700); }, "\\plain\\f0\\fs24\\b"},
@@ -211,6 +217,20 @@ TEST(CharFormatWriter, PropertiesAndOffValues) {
       {"all three", [](CFExport& e) { e.charFormat_.SetUnderline(0x7); }, "\\plain\\f0\\fs24\\uldb\\ulw"},
       {"raised 60 twips", [](CFExport& e) { e.run_.SetBaselineOffset(60); }, "\\plain\\f0\\fs24\\up6"},
       {"lowered 65 twips", [](CFExport& e) { e.run_.SetBaselineOffset(-65); }, "\\plain\\f0\\fs24\\dn6"},
+      // Offsets that half-points cannot hold: superscript and subscript move by a quarter of the size.
+      {"raised a quarter of 11 pt", superscript(22, 55), "\\plain\\f0\\fs22\\super"},
+      {"lowered a quarter of 11 pt", superscript(22, -55), "\\plain\\f0\\fs22\\sub"},
+      {"raised a quarter and a point", superscript(22, 75), "\\plain\\f0\\fs22\\super\\up2"},
+      {"lowered a quarter and half a point", superscript(22, -65), "\\plain\\f0\\fs22\\sub\\dn1"},
+      {"a quarter of 10.5 pt", superscript(21, 52), "\\plain\\f0\\fs21\\super"},
+      {"an offset no word holds", superscript(22, 57), "\\plain\\f0\\fs22\\up5"},
+      {"a quarter without plain",
+       [](CFExport& e) {
+         e.fontSize_ = 22;
+         e.run_.SetBaselineOffset(55);
+         e.out_.Flags() &= ~ExportFlags::kCharStartsWithPlain;
+       },
+       "\\f0\\fs22\\up5"},
       {"text colour", [](CFExport& e) { e.run_.SetTextColor(0x000000FF); }, "\\plain\\f0\\fs24\\cf1"},
       {"no text colour", [](CFExport& e) { e.run_.SetTextColor(0x40000000); }, "\\plain\\f0\\fs24"},
       {"a colour not in the table", [](CFExport& e) { e.run_.SetTextColor(0x00123456); }, "\\plain\\f0\\fs24"},

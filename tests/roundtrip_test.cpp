@@ -130,6 +130,8 @@ TEST(RoundTrip, DocumentsComeBackAsTheyWere) {
       // Borders between paragraphs, with and without sides of their own.
       "{\\rtf1\\ansi{\\fonttbl{\\f0 Times;}}\\pard\\brdrbtw a\\par\\pard\\brdrt\\brdrs\\brdrbtw\\brdrs b\\par"
       "\\pard\\box\\brdrdb\\brdrw10\\brdrbtw\\brdrdb c\\par\\pard d\\par}",
+      // Superscript and subscript in sizes whose quarter is no whole half-point.
+      "{\\rtf1\\ansi{\\fonttbl{\\f0 Times;}}\\fs22 a{\\super b}{\\sub c}{\\super\\up2 d}{\\fs21\\sub\\dn1 e}\\par}",
       // A face the document's code page cannot hold, and a symbol font.
       "{\\rtf1\\ansi{\\fonttbl{\\f0\\fnil\\fcharset128 \\uc2\\u-211\\'82\\'6c\\u-205\\'82\\'72;}"
       "{\\f1\\fnil\\fcharset0 Symbol;}}\\f0 x{\\f1 y}\\par}",

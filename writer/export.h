@@ -147,6 +147,8 @@ class CFExport {
   void ResetParaState();
   void LoadCharFormat(uint32_t n);
   void WriteCharFormat();
+  // The run's baseline offset, part of its character format.
+  void WriteBaselineOffset(uint32_t flags, uint32_t mask);
   // The current run's format is the one in effect where the output stands, so it need not be written.
   bool RunFormatInEffect();
   // The style a host style id of a run or paragraph run stands for; null for none.
