@@ -33,7 +33,6 @@ const std::map<std::string, std::string> kKnownDifferences = {
     {"rtfpipe/RtfPipe.Tests__Files__Issue53.rtf", "list numbering"},
     {"rtfpipe/RtfPipe.Tests__Files__List.rtf", "list numbering"},
     {"rtfpipe/RtfPipe.Tests__Files__RtfParserTest_8.rtf", "list numbering"},
-    {"rtfpipe/RtfPipe.Tests__Files__phprtflite__chess_tournament.rtf", "face differing in case"},
     {"rtfpipe/RtfPipe.Tests__Files__phprtflite__lists.rtf", "list numbering"},
     {"rtfpipe/RtfPipe.Tests__Files__rtf2xml__complex_list_bullet.rtf", "list numbering"},
     {"rtfpipe/RtfPipe.Tests__Files__rtf2xml__old3_from_web.rtf", "list numbering"},

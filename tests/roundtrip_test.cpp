@@ -214,16 +214,12 @@ TEST(RoundTrip, AnEmptyStoryOfTheImportComesBackAsAStoryOfItsOwn) {
   EXPECT_NE(r.rtf.find("{\\footerf\\pard"), std::string::npos);
 }
 
-// A run's font is found by its face whatever its letter case, so a face that differs from an earlier
-// one only in case comes back as the earlier one.
-TEST(RoundTrip, FacesDifferingInCaseComeBackAsTheFirst) {
-  const std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\fswiss ARIAL;}}\\f0 a{\\f1 b}\\par}";
-  const RoundTrip r = RunRoundTrip(rtf);
+// Faces that differ only in letter case are fonts of their own, and each run keeps its own.
+TEST(RoundTrip, FacesDifferingInCaseComeBackAsTheyWere) {
+  const RoundTrip r =
+      RunRoundTrip("{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\fswiss ARIAL;}}\\f0 a{\\f1 b}\\par}");
   EXPECT_NE(r.rtf.find("ARIAL;}"), std::string::npos);
-  const Imported once = Import(rtf);
-  const Imported expected = Import("{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}}\\f0 ab\\par}");
-  const Imported twice = Import(ExportToRtf(once.doc).rtf);
-  EXPECT_EQ(Differences(expected.doc, twice.doc), "");
+  EXPECT_EQ(r.differences, "") << r.rtf;
 }
 
 }  // namespace
