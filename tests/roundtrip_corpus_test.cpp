@@ -36,8 +36,6 @@ const std::map<std::string, std::string> kKnownDifferences = {
     {"rtfpipe/RtfPipe.Tests__Files__phprtflite__lists.rtf", "list numbering"},
     {"rtfpipe/RtfPipe.Tests__Files__rtf2xml__complex_list_bullet.rtf", "list numbering"},
     {"rtfpipe/RtfPipe.Tests__Files__rtf2xml__old3_from_web.rtf", "list numbering"},
-    {"striprtf/tests__rtf__issue_29_bad.rtf", "empty footer stand-in"},
-    {"striprtf/tests__rtf__issue_29_good.rtf", "empty footer stand-in"},
 };
 
 // A stretch of a paragraph's characters in one character format and with the same run attributes.

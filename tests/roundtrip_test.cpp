@@ -2,7 +2,6 @@
 // document equals the first, part by part.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -202,16 +201,22 @@ TEST(RoundTrip, TheEndOfTheBodyComesBackAsItWas) {
   }
 }
 
-// A first-page header without a first-page footer: the import gives the section an empty first-page
-// footer of the program's own (so that the footer does not carry over), which the export writes as
-// an empty "footerf" group; read again, that is an empty story of the group's own.
-TEST(RoundTrip, AnEmptyStoryOfTheImportComesBackAsAStoryOfItsOwn) {
-  const RoundTrip r = RunRoundTrip(
+// Where RTF leaves out a story that a title page or facing pages show, the import puts in an empty
+// story of the program's own (so that the other pages' story does not show there); the export leaves
+// it out again, and the import puts it back.
+TEST(RoundTrip, TheImportsEmptyStoriesComeBackAsTheyWere) {
+  const char* const cases[] = {
       "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\header Head\\par}Body one\\par"
-      "\\sect\\sectd\\titlepg{\\header Head two\\par}{\\headerf First\\par}Body two\\par}");
-  EXPECT_EQ(r.differences.rfind("section 1\n", 0), 0u) << r.differences;
-  EXPECT_EQ(std::count(r.differences.begin(), r.differences.end(), '\n'), 3) << r.differences;
-  EXPECT_NE(r.rtf.find("{\\footerf\\pard"), std::string::npos);
+      "\\sect\\sectd\\titlepg{\\header Head two\\par}{\\headerf First\\par}Body two\\par}",
+      "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\titlepg{\\footer Foot\\par}Body\\par}",
+      "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\facingp{\\header Right\\par}{\\footerl Left\\par}Body\\par}",
+      "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\titlepg{\\header Head\\par}One\\par\\sect\\sectd Two\\par"
+      "\\sect\\sectd\\titlepg Three\\par}",
+  };
+  for (const char* rtf : cases) {
+    const RoundTrip r = RunRoundTrip(rtf);
+    EXPECT_EQ(r.differences, "") << rtf << "\n---\n" << r.rtf;
+  }
 }
 
 // Faces that differ only in letter case are fonts of their own, and each run keeps its own.
