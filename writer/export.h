@@ -141,7 +141,7 @@ class CFExport {
   // the state written as RTF.
   void LoadParaFormat(uint32_t n);
   void WriteParaFormat();
-  // Resets the paragraph state to the default (single spacing, single-line border bits, the default
+  // Resets the paragraph state to the default (single spacing, the border bits of "pard", the default
   // tab stops, not numbered) and writes it.
   void WriteDefaultParaFormat();
   void ResetParaState();
