@@ -67,19 +67,19 @@ TEST(ParaFormatWriter, WordsInTheirOrder) {
        "\\intbl\\itap1\\nowidctlpar"},
       {"a wide single border is thick at half the width",
        [](CFExport& e) {
-         e.para_.format.SetBorderBits(0x24);
+         e.para_.format.SetBorderBits(0xA4);
          e.para_.format.SetBorderWidth(80);
        },
        "\\pard\\itap0\\nowidctlpar\\brdrt\\brdrth\\brdrw40"},
       {"a wide double border keeps its width",
        [](CFExport& e) {
-         e.para_.format.SetBorderBits(0x44);
+         e.para_.format.SetBorderBits(0xC4);
          e.para_.format.SetBorderWidth(80);
        },
        "\\pard\\itap0\\nowidctlpar\\brdrt\\brdrdb\\brdrw80"},
       {"all four sides are one box",
        [](CFExport& e) {
-         e.para_.format.SetBorderBits(0x2F);
+         e.para_.format.SetBorderBits(0xAF);
          e.para_.format.SetBorderWidth(15);
        },
        "\\pard\\itap0\\nowidctlpar\\box\\brdrs\\brdrw15"},
@@ -92,6 +92,14 @@ TEST(ParaFormatWriter, WordsInTheirOrder) {
        "\\pard\\itap0\\nowidctlpar\\brdrl\\brdrs\\brdrw75\\brsp20\\brdrb\\brdrs\\brdrw75\\brsp20"},
       {"no side, no border", [](CFExport& e) { e.para_.format.SetBorderBits(0xE0); },
        "\\pard\\itap0\\nowidctlpar"},
+      {"borders between paragraphs without a side", [](CFExport& e) { e.para_.format.SetBorderBits(0x20); },
+       "\\pard\\itap0\\nowidctlpar\\brdrbtw"},
+      {"borders between paragraphs in the line of the sides",
+       [](CFExport& e) {
+         e.para_.format.SetBorderBits(0x4C);
+         e.para_.format.SetBorderWidth(20);
+       },
+       "\\pard\\itap0\\nowidctlpar\\brdrt\\brdrdb\\brdrw20\\brdrb\\brdrdb\\brdrw20\\brdrbtw\\brdrdb\\brdrw20"},
   };
   for (const ParaCase& c : cases) {
     WriterHarness w(RedDocument());
@@ -180,6 +188,12 @@ struct CharCase {
 
 TEST(CharFormatWriter, PropertiesAndOffValues) {
   const auto offValues = [](CFExport& e) { e.out_.Flags() |= ExportFlags::kWriteOffProperties; };
+  const auto superscript = [](uint32_t size, int16_t offset) {
+    return [size, offset](CFExport& e) {
+      e.fontSize_ = size;
+      e.run_.SetBaselineOffset(offset);
+    };
+  };
   const CharCase cases[] = {
       {"a plain run", [](CFExport&) {}, "\\plain\\f0\\fs24"},
       {"bold", [](CFExport& e) { e.charFormat_.SetWeight(700); }, "\\plain\\f0\\fs24\\b"},
@@ -203,6 +217,20 @@ TEST(CharFormatWriter, PropertiesAndOffValues) {
       {"all three", [](CFExport& e) { e.charFormat_.SetUnderline(0x7); }, "\\plain\\f0\\fs24\\uldb\\ulw"},
       {"raised 60 twips", [](CFExport& e) { e.run_.SetBaselineOffset(60); }, "\\plain\\f0\\fs24\\up6"},
       {"lowered 65 twips", [](CFExport& e) { e.run_.SetBaselineOffset(-65); }, "\\plain\\f0\\fs24\\dn6"},
+      // Offsets that half-points cannot hold: superscript and subscript move by a quarter of the size.
+      {"raised a quarter of 11 pt", superscript(22, 55), "\\plain\\f0\\fs22\\super"},
+      {"lowered a quarter of 11 pt", superscript(22, -55), "\\plain\\f0\\fs22\\sub"},
+      {"raised a quarter and a point", superscript(22, 75), "\\plain\\f0\\fs22\\super\\up2"},
+      {"lowered a quarter and half a point", superscript(22, -65), "\\plain\\f0\\fs22\\sub\\dn1"},
+      {"a quarter of 10.5 pt", superscript(21, 52), "\\plain\\f0\\fs21\\super"},
+      {"an offset no word holds", superscript(22, 57), "\\plain\\f0\\fs22\\up5"},
+      {"a quarter without plain",
+       [](CFExport& e) {
+         e.fontSize_ = 22;
+         e.run_.SetBaselineOffset(55);
+         e.out_.Flags() &= ~ExportFlags::kCharStartsWithPlain;
+       },
+       "\\f0\\fs22\\up5"},
       {"text colour", [](CFExport& e) { e.run_.SetTextColor(0x000000FF); }, "\\plain\\f0\\fs24\\cf1"},
       {"no text colour", [](CFExport& e) { e.run_.SetTextColor(0x40000000); }, "\\plain\\f0\\fs24"},
       {"a colour not in the table", [](CFExport& e) { e.run_.SetTextColor(0x00123456); }, "\\plain\\f0\\fs24"},

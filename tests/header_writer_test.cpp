@@ -88,14 +88,20 @@ TEST(HeaderWriter, DefaultFontAndTheSymbolFont) {
   }
 }
 
-TEST(HeaderWriter, FindFontTakesTheFirstFaceWhateverItsCase) {
+// A run's font is the entry of its own face; a face the table has only in other letter case finds
+// the first such entry.
+TEST(HeaderWriter, FindFontTakesItsOwnFaceBeforeOneInOtherCase) {
   WriterHarness w(DocWithFormats({Font(u"Arial", 0x22), Font(u"ARIAL", 0x22), Font(u"Arial", 0x22, 238)}));
   w->WriteHeader();
   for (uint32_t run = 0; run < 2; ++run) {
     w->LoadCharFormat(run);
-    EXPECT_EQ(w->fontIndex_, 0) << run;
+    EXPECT_EQ(w->fontIndex_, int32_t(run)) << run;
     EXPECT_EQ(w->out_.CodePage(), 1252u) << run;
   }
+  CharFormatRec lower = w->charFormat_;
+  const std::u16string face = u"arial";
+  lower.SetFace(face.data(), static_cast<uint32_t>(face.size()));
+  EXPECT_EQ(w->FindFont(lower, nullptr), 0);
   // The charset is part of the font: Central European Arial is a font of its own, with its code page.
   w->LoadCharFormat(2);
   EXPECT_EQ(w->fontIndex_, 2);

@@ -2,7 +2,6 @@
 // document equals the first, part by part.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -127,6 +126,11 @@ TEST(RoundTrip, DocumentsComeBackAsTheyWere) {
       "\\pard\\sl-240 exact {\\f2\\cf1 red \\'e8}{\\cf2\\highlight1 blue}{\\up6 up}{\\dn4 down}\\par"
       "\\pard\\qr\\tqr\\tx8640 right edge\\tab end\\par"
       "\\pard caf\\'e9 \\u20013? na\\'efve\\line next\\page after\\par}",
+      // Borders between paragraphs, with and without sides of their own.
+      "{\\rtf1\\ansi{\\fonttbl{\\f0 Times;}}\\pard\\brdrbtw a\\par\\pard\\brdrt\\brdrs\\brdrbtw\\brdrs b\\par"
+      "\\pard\\box\\brdrdb\\brdrw10\\brdrbtw\\brdrdb c\\par\\pard d\\par}",
+      // Superscript and subscript in sizes whose quarter is no whole half-point.
+      "{\\rtf1\\ansi{\\fonttbl{\\f0 Times;}}\\fs22 a{\\super b}{\\sub c}{\\super\\up2 d}{\\fs21\\sub\\dn1 e}\\par}",
       // A face the document's code page cannot hold, and a symbol font.
       "{\\rtf1\\ansi{\\fonttbl{\\f0\\fnil\\fcharset128 \\uc2\\u-211\\'82\\'6c\\u-205\\'82\\'72;}"
       "{\\f1\\fnil\\fcharset0 Symbol;}}\\f0 x{\\f1 y}\\par}",
@@ -197,28 +201,30 @@ TEST(RoundTrip, TheEndOfTheBodyComesBackAsItWas) {
   }
 }
 
-// A first-page header without a first-page footer: the import gives the section an empty first-page
-// footer of the program's own (so that the footer does not carry over), which the export writes as
-// an empty "footerf" group; read again, that is an empty story of the group's own.
-TEST(RoundTrip, AnEmptyStoryOfTheImportComesBackAsAStoryOfItsOwn) {
-  const RoundTrip r = RunRoundTrip(
+// Where RTF leaves out a story that a title page or facing pages show, the import puts in an empty
+// story of the program's own (so that the other pages' story does not show there); the export leaves
+// it out again, and the import puts it back.
+TEST(RoundTrip, TheImportsEmptyStoriesComeBackAsTheyWere) {
+  const char* const cases[] = {
       "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\header Head\\par}Body one\\par"
-      "\\sect\\sectd\\titlepg{\\header Head two\\par}{\\headerf First\\par}Body two\\par}");
-  EXPECT_EQ(r.differences.rfind("section 1\n", 0), 0u) << r.differences;
-  EXPECT_EQ(std::count(r.differences.begin(), r.differences.end(), '\n'), 3) << r.differences;
-  EXPECT_NE(r.rtf.find("{\\footerf\\pard"), std::string::npos);
+      "\\sect\\sectd\\titlepg{\\header Head two\\par}{\\headerf First\\par}Body two\\par}",
+      "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\titlepg{\\footer Foot\\par}Body\\par}",
+      "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\facingp{\\header Right\\par}{\\footerl Left\\par}Body\\par}",
+      "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\titlepg{\\header Head\\par}One\\par\\sect\\sectd Two\\par"
+      "\\sect\\sectd\\titlepg Three\\par}",
+  };
+  for (const char* rtf : cases) {
+    const RoundTrip r = RunRoundTrip(rtf);
+    EXPECT_EQ(r.differences, "") << rtf << "\n---\n" << r.rtf;
+  }
 }
 
-// A run's font is found by its face whatever its letter case, so a face that differs from an earlier
-// one only in case comes back as the earlier one.
-TEST(RoundTrip, FacesDifferingInCaseComeBackAsTheFirst) {
-  const std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\fswiss ARIAL;}}\\f0 a{\\f1 b}\\par}";
-  const RoundTrip r = RunRoundTrip(rtf);
+// Faces that differ only in letter case are fonts of their own, and each run keeps its own.
+TEST(RoundTrip, FacesDifferingInCaseComeBackAsTheyWere) {
+  const RoundTrip r =
+      RunRoundTrip("{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\fswiss ARIAL;}}\\f0 a{\\f1 b}\\par}");
   EXPECT_NE(r.rtf.find("ARIAL;}"), std::string::npos);
-  const Imported once = Import(rtf);
-  const Imported expected = Import("{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}}\\f0 ab\\par}");
-  const Imported twice = Import(ExportToRtf(once.doc).rtf);
-  EXPECT_EQ(Differences(expected.doc, twice.doc), "");
+  EXPECT_EQ(r.differences, "") << r.rtf;
 }
 
 }  // namespace

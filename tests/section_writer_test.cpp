@@ -35,6 +35,9 @@ constexpr uint32_t kEqualColumnsFlags = 0x20 | 0x200 | 0x800 | 0x80000000u;
 // A story block as the import packs header and footer text.
 std::vector<uint8_t> Story(const std::u16string& text) { return BlockBuilder(text).Build(); }
 
+// The import's own empty story, as it puts one in a slot that RTF left without a story.
+std::vector<uint8_t> StandIn() { return std::vector<uint8_t>(EmptyPackedBlock.begin(), EmptyPackedBlock.end()); }
+
 // A body block of the given paragraphs ("x\n" each but the last), with one mark per section.
 std::vector<uint8_t> Body(const std::vector<std::u16string>& paragraphs,
                           const std::vector<hostdoc::SectionMarkFields>& marks) {
@@ -154,6 +157,21 @@ TEST_F(SectionWriter, SlotResolutionAcrossSections) {
        twoSections(SectionBuilder().Story(0x2, Story(u"FH1")), SectionBuilder().HeaderU16(44, 1)), "----h-", "------", false},
       {"a reference to the section itself leaves the slot empty",
        twoSections(SectionBuilder(), SectionBuilder().HeaderU16(42, 2)), "------", "------", false},
+      // The import's empty stand-ins are left out where reading the RTF puts them there again.
+      {"the stand-ins for the first-page stories of a title page with a header",
+       twoSections(SectionBuilder().Story(0x1, Story(u"H1")).Story(0x2, StandIn()).Story(0x8, StandIn()),
+                   SectionBuilder().Story(0x1, Story(u"H2"))),
+       "-h----", "-H----", false},
+      {"a stand-in for the first-page header of a title page without a header or footer stays",
+       twoSections(SectionBuilder().Story(0x2, StandIn()), SectionBuilder()), "----h-", "------", false},
+      {"the stand-in for the left-page header of a header with facing pages",
+       twoSections(SectionBuilder().Story(0x1, Story(u"H1")).Story(0x80, StandIn()),
+                   SectionBuilder().Story(0x80, Story(u"L2")).Story(0x1, Story(u"H2"))),
+       "-h----", "HH----", true},
+      {"a stand-in for a header that an earlier section has stays",
+       twoSections(SectionBuilder().Story(0x1, Story(u"H1")),
+                   SectionBuilder().Story(0x80, Story(u"L2")).Story(0x1, StandIn())),
+       "hh----", "HH----", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

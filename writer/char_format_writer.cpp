@@ -153,10 +153,29 @@ void CFExport::WriteCharFormat() {
       out_.PutKeywordInt(kCwCb, 0);
     }
   }
-  if (mask & kPropOffset) {
-    // Twips to half-points, toward zero.
-    const int32_t offset = run_.BaselineOffset();
-    if (offset > 0) out_.PutKeywordInt(kCwUp, offset / 10);
-    if (offset < 0) out_.PutKeywordInt(kCwDn, -offset / 10);
+  if (mask & kPropOffset) WriteBaselineOffset(flags, mask);
+}
+
+void CFExport::WriteBaselineOffset(uint32_t flags, uint32_t mask) {
+  int32_t offset = run_.BaselineOffset();
+  // Superscript and subscript move the text by a quarter of its size, which half-points need not
+  // hold: an offset that "up" and "dn" cannot give is written as one of them, the rest in
+  // half-points. That needs the size written here and "plain" before, so that no earlier
+  // superscript is still in effect.
+  const bool sizeWritten = (mask & kPropSize) && fontSize_ > 0;
+  if (offset % 10 != 0 && sizeWritten && (flags & ExportFlags::kCharStartsWithPlain)) {
+    // Superscript for text above the line, subscript below, the other where only it fits.
+    const int32_t quarter = static_cast<int32_t>(fontSize_) * 10 / 4;
+    const bool superFits = (offset - quarter) % 10 == 0, subFits = (offset + quarter) % 10 == 0;
+    if (superFits && (offset > 0 || !subFits)) {
+      out_.PutKeyword(kCwSuper);
+      offset -= quarter;
+    } else if (subFits) {
+      out_.PutKeyword(kCwSub);
+      offset += quarter;
+    }
   }
+  // Twips to half-points, toward zero.
+  if (offset > 0) out_.PutKeywordInt(kCwUp, offset / 10);
+  if (offset < 0) out_.PutKeywordInt(kCwDn, -offset / 10);
 }

@@ -141,12 +141,14 @@ class CFExport {
   // the state written as RTF.
   void LoadParaFormat(uint32_t n);
   void WriteParaFormat();
-  // Resets the paragraph state to the default (single spacing, single-line border bits, the default
+  // Resets the paragraph state to the default (single spacing, the border bits of "pard", the default
   // tab stops, not numbered) and writes it.
   void WriteDefaultParaFormat();
   void ResetParaState();
   void LoadCharFormat(uint32_t n);
   void WriteCharFormat();
+  // The run's baseline offset, part of its character format.
+  void WriteBaselineOffset(uint32_t flags, uint32_t mask);
   // The current run's format is the one in effect where the output stands, so it need not be written.
   bool RunFormatInEffect();
   // The style a host style id of a run or paragraph run stands for; null for none.

@@ -50,14 +50,21 @@ int32_t CFExport::FindFont(const CharFormatRec& format, uint32_t* codePage) cons
   char16_t face[CharFormatRec::kFaceChars] = {};
   const uint32_t length = format.FaceLength();
   for (uint32_t i = 0; i < length; ++i) face[i] = format.FaceChar(i);
+  // The entry of the very face first: faces that differ only in letter case are fonts of their own
+  // in the table, and a run keeps its own. Otherwise the first entry of the face in any case.
+  static_assert(sizeof face == sizeof ExportFontRec::face, "faces of the same size");
+  int32_t found = -1;
   for (size_t i = 0; i < fonts_.size(); ++i) {
     const ExportFontRec& font = fonts_[i];
     if (font.pitchAndFamily != format.PitchAndFamily() || font.charset != format.Charset()) continue;
-    if (!CompareNoCaseN(font.face, face, ExportFontRec::kFaceUnits)) continue;
-    if (codePage != nullptr) *codePage = font.codePage;
-    return static_cast<int32_t>(i);
+    if (std::memcmp(font.face, face, sizeof face) == 0) {
+      found = static_cast<int32_t>(i);
+      break;
+    }
+    if (found < 0 && CompareNoCaseN(font.face, face, ExportFontRec::kFaceUnits)) found = static_cast<int32_t>(i);
   }
-  return -1;
+  if (found >= 0 && codePage != nullptr) *codePage = fonts_[found].codePage;
+  return found;
 }
 
 void CFExport::LoadFormatFont(uint32_t index, CharFormatRec& format) const {

@@ -23,8 +23,11 @@ constexpr uint16_t kSpacingIsHeight = 0x8000;
 constexpr uint16_t kSingleSpacing = 100;
 // Border bits.
 constexpr uint16_t kBorderSides = 0xF;
+constexpr uint16_t kBorderSingle = 0x20;
 constexpr uint16_t kBorderDouble = 0x40;
-constexpr uint16_t kDefaultBorderBits = 0x20;
+constexpr uint16_t kNoBorderBetween = 0x80;
+// The bits "pard" gives: single lines, no border between paragraphs; nothing of them is written.
+constexpr uint16_t kDefaultBorderBits = 0xA0;
 constexpr uint16_t kThickFrom = 75;  // wider single borders are written as thick of half the width
 
 constexpr uint8_t kTabRight = 2;
@@ -177,7 +180,14 @@ void CFExport::WriteParaFormat() {
 void CFExport::WriteParaBorders() {
   const ParaFormatRec& f = para_.format;
   const uint16_t bits = f.BorderBits();
-  if ((bits & kBorderSides) == 0) return;
+  // Borders between paragraphs: the bit that forbids them is clear and a line is given (bits
+  // without a line kind, as zeros, ask for no border at all). They take the line of the sides;
+  // without sides the word alone says it.
+  const bool between = (bits & kNoBorderBetween) == 0 && (bits & (kBorderSingle | kBorderDouble)) != 0;
+  if ((bits & kBorderSides) == 0) {
+    if (between) out_.PutKeyword(kCwBrdrbtw);
+    return;
+  }
   uint32_t width = f.BorderWidth();
   const bool isDouble = (bits & kBorderDouble) != 0;
   bool thick = false;
@@ -187,13 +197,19 @@ void CFExport::WriteParaBorders() {
   }
   const uint16_t sideWords[] = {kCwBrdrl, kCwBrdrr, kCwBrdrt, kCwBrdrb};
   const bool box = (bits & kBorderSides) == kBorderSides;
+  const uint16_t line = isDouble ? kCwBrdrdb : thick ? kCwBrdrth : kCwBrdrs;
   for (uint32_t side = 0; side < 4; ++side) {
     if (!(bits & (1u << side))) continue;
     out_.PutKeyword(box ? kCwBox : sideWords[side]);
-    out_.PutKeyword(isDouble ? kCwBrdrdb : thick ? kCwBrdrth : kCwBrdrs);
+    out_.PutKeyword(line);
     if (width != 0) out_.PutKeywordInt(kCwBrdrw, static_cast<int32_t>(width));
     if (f.BorderSpacing() != 0) out_.PutKeywordInt(kCwBrsp, f.BorderSpacing());
     if (box) break;
+  }
+  if (between) {
+    out_.PutKeyword(kCwBrdrbtw);
+    out_.PutKeyword(line);
+    if (width != 0) out_.PutKeywordInt(kCwBrdrw, static_cast<int32_t>(width));
   }
 }
 

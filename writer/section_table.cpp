@@ -121,6 +121,7 @@ class SectionTableBuilder {
     ReadMarks();
     SettleSlots();
     ClearRepeatedBlocks();
+    LeaveOutStandIns();
     SettlePageNumbersAndObjects();
     e_.currentSection_ = table_.empty() ? nullptr : &table_.front();
   }
@@ -306,6 +307,51 @@ class SectionTableBuilder {
           if (later.block != block) break;
           later = ExportSlotRec{};
         }
+      }
+    }
+  }
+
+  // A copy of the program's own empty story in the host document: the import's stand-in for a story
+  // that RTF left out.
+  bool IsStandIn(const uint8_t* block) const {
+    return block != nullptr && block != EmptyBlock() && uint64_t(e_.InputEnd() - block) >= kEmptyPackedBlockSize &&
+           std::memcmp(block, EmptyBlock(), kEmptyPackedBlockSize) == 0;
+  }
+
+  // The import puts its empty stand-in where a title page has a header or footer but no first-page
+  // one, and, with facing pages, where one story of a pair is missing. Written as a group, it would
+  // come back as a story of the document's own; left out where the import puts it again (no story
+  // before it that the section would show instead), it comes back as it was.
+  void LeaveOutStandIns() {
+    const bool facing = e_.out_.HasFlag(ExportFlags::kFacingPages);
+    bool ownStory[kSectionSlots] = {};  // a story other than a stand-in, in this record or an earlier one
+    bool earlier[kSectionSlots] = {};   // any story in an earlier record
+    bool earlierOwn[kSectionSlots] = {};
+    for (ExportSectionRec& r : table_) {
+      bool standIn[kSectionSlots];
+      for (uint32_t k = 0; k < kSectionSlots; ++k) {
+        standIn[k] = IsStandIn(r.slots[k].block);
+        if (r.slots[k].block != nullptr && !standIn[k]) ownStory[k] = true;
+      }
+      const bool headerOrFooter = ownStory[kSlotLeftHeader] || ownStory[kSlotHeader] ||
+                                  ownStory[kSlotLeftFooter] || ownStory[kSlotFooter];
+      for (uint32_t k = 0; k < kSectionSlots; ++k) {
+        if (!standIn[k]) continue;
+        bool putBack;
+        if (k == kSlotFirstHeader || k == kSlotFirstFooter) {
+          // An earlier stand-in is no story that this section would show instead.
+          putBack = (r.writerFlags & kSectionTitlePage) && headerOrFooter && !earlierOwn[k];
+        } else {
+          // The other story of the pair: a left-page one for the right, a right-page one for the left.
+          const uint32_t partner = k == kSlotLeftHeader || k == kSlotLeftFooter ? k + 1 : k - 1;
+          putBack = facing && ownStory[partner] && !earlier[k];
+        }
+        if (putBack) r.slots[k] = ExportSlotRec{};
+      }
+      for (uint32_t k = 0; k < kSectionSlots; ++k) {
+        if (r.slots[k].block == nullptr && !standIn[k]) continue;
+        earlier[k] = true;
+        if (!standIn[k]) earlierOwn[k] = true;
       }
     }
   }
