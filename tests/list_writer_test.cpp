@@ -347,30 +347,21 @@ TEST(ListWriter, NumberedAndBulletedDocumentsRoundTrip) {
     EXPECT_EQ(x.blocks[i].text, y.blocks[i].text);
     EXPECT_EQ(x.blocks[i].names, y.blocks[i].names);
     for (int main : {2, 3}) EXPECT_EQ(part(once, x.blocks[i], false, main), part(twice, y.blocks[i], false, main)) << main;
-    // Numbering parts from the list table come back whole; old-style ones come back as levels of a
-    // list, with their kind, level, start and bullet.
+    // Numbering parts come back whole, those of the list table and old-style ones alike.
     const std::vector<uint8_t> a = part(once, x.blocks[i], true, 2), b = part(twice, y.blocks[i], true, 2);
-    ASSERT_EQ(a.size(), b.size());
     ASSERT_EQ(a.size(), 32u * x.blocks[i].paraFormatCount());
-    for (size_t at = 0; at + 32 <= a.size(); at += 32) {
-      const std::vector<uint8_t> p(a.begin() + at, a.begin() + at + 32), q(b.begin() + at, b.begin() + at + 32);
-      if (p[5] & 0xC) {
-        EXPECT_EQ(p, q) << "format " << at / 32 + 1;
-      } else {
-        for (size_t k : {0, 1, 2, 3, 7, 8, 13}) EXPECT_EQ(p[k], q[k]) << "format " << at / 32 + 1 << " byte " << k;
-      }
-    }
+    EXPECT_EQ(a, b) << "block " << i;
   }
 
-  // Old-style numbering comes back as a list of the list table, with its kind and start; from
+  // Old-style numbering comes back as it was, its texts as characters around the number; from
   // then on it stays as it is.
   const std::vector<uint8_t> old = ImportRtf(std::string(kHead) +
                                              "{\\*\\pn\\pnlvlbody\\pnucrm\\pnstart4\\pnindent360{\\pntxta .}}IV\\par V\\par}");
   const std::vector<uint8_t> listed = ImportRtf(ExportDoc(old));
   const std::vector<std::string> a = Numbering(listed);
   ASSERT_GE(a.size(), 2u);
-  EXPECT_EQ(a[0].substr(0, 16), "6 0 1 0 9 6 0 4 ");
-  EXPECT_EQ(a[0].substr(a[0].size() - 3), "||.");
+  EXPECT_EQ(a[0].substr(0, 16), "6 0 1 0 9 2 0 4 ");
+  EXPECT_EQ(a, Numbering(old));
   EXPECT_EQ(Numbering(ImportRtf(ExportDoc(listed))), a);
 }
 

@@ -199,7 +199,9 @@ class CFExport {
   int32_t CurrentCellTextWidth() const;
   void WriteListText();
   void WriteListRef();
-  void WriteBulletPnGroup();
+  void WriteBulletPnGroup(bool listReference);
+  void WriteOldStyleNumbering();
+  void WriteOldStyleFollow(uint8_t follow);
   void WriteFieldStart();
   void WriteFieldEnd();
   void WritePicture(uint32_t mode, const uint8_t* positionRecord, const uint8_t* pictureData, uint32_t index);
