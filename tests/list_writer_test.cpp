@@ -4,6 +4,7 @@
 // document.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -89,12 +90,23 @@ TEST(ListWriter, CountsInLettersAndRomanNumerals) {
 TEST(ListWriter, ConsecutiveParagraphsShareOneList) {
   const std::string rtf = ExportDoc(ImportRtf(std::string(kHead) + kDecimalList +
                                               "\\pard\\ls1 one\\par\\pard\\ls1 two\\par\\pard\\ls1 three\\par}"));
-  // Every level of the definition: the paragraph's, and the ones after it made from it.
+  // Every level of the definition: the paragraph's, and the ones after it made from it. The
+  // paragraph's level shows the numbers above it (its list's second level does), and so do they.
+  const auto hex = [](int v) {
+    char s[8];
+    std::snprintf(s, sizeof s, "\\'%02x", v);
+    return std::string(s);
+  };
   std::string expected = "{\\*\\listtable{\\list\\listtemplateid1";
-  for (int i = 0; i < 9; ++i)
-    expected += std::string("{\\listlevel\\levelnfc0\\leveljc0\\levelfollow0\\levelstartat1\\levelspace0\\levelindent0"
-                            "{\\leveltext\\'02\\'0") +
-                char('0' + i) + ".;}{\\levelnumbers\\'01;}\\f0\\fs24\\b0\\i0\\strike0\\ul0\\cf0\\cb0}";
+  for (int i = 0; i < 9; ++i) {
+    std::string text, numbers;
+    for (int k = 0; k <= i; ++k) {
+      text += hex(k) + ".";
+      numbers += hex(2 * k + 1);
+    }
+    expected += "{\\listlevel\\levelnfc0\\leveljc0\\levelfollow0\\levelstartat1\\levelspace0\\levelindent0{\\leveltext" +
+                hex(2 * i + 2) + text + ";}{\\levelnumbers" + numbers + ";}\\f0\\fs24\\b0\\i0\\strike0\\ul0\\cf0\\cb0}";
+  }
   expected += "{\\listname;}\\listid1}}\r\n{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}";
   EXPECT_EQ(ListTables(rtf), expected);
   EXPECT_EQ(Count(rtf, "\\listtemplateid"), 1u);

@@ -28,11 +28,9 @@ namespace fs = std::filesystem;
 
 // Documents that do not come back the same yet, and why.
 const std::map<std::string, std::string> kKnownDifferences = {
-    {"rtfjs/test__rtf-test-files__wmf-and-emf__source.rtf", "list numbering"},
     {"rtfjs/test__rtf-test-files__wmf__source.rtf", "brdrbtw without borders"},
     {"rtfpipe/RtfPipe.Tests__Files__ListGoogle.rtf", "brdrbtw without borders"},
     {"rtfpipe/RtfPipe.Tests__Files__phprtflite__chess_tournament.rtf", "face differing in case"},
-    {"rtfpipe/RtfPipe.Tests__Files__rtf2xml__complex_list_bullet.rtf", "list numbering"},
     {"rtfpipe/docu__RtfTestDocument.rtf", "superscript offset"},
     {"striprtf/tests__rtf__hyperlinks.rtf", "brdrbtw without borders"},
     {"striprtf/tests__rtf__issue_29_bad.rtf", "empty footer stand-in"},
