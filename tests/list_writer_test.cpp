@@ -164,6 +164,15 @@ TEST(ListWriter, DocumentsWithoutNumberingWriteNoListTables) {
   const std::string rtf = ExportDoc(ImportRtf(std::string(kHead) + kDecimalList + "\\pard plain\\par}"));
   EXPECT_EQ(rtf.find("listtable"), std::string::npos);
   EXPECT_EQ(rtf.find("listtext"), std::string::npos);
+  // Numbering of the old kind is written the old way alone: a list table that no paragraph uses
+  // makes some readers show the first list's bullet for it.
+  const std::string old = ExportDoc(ImportRtf(std::string(kHead) +
+                                              "\\pard{\\*\\pn\\pnlvlbody\\pndec\\pnstart1}\\fi-283\\li283 one\\par two\\par"
+                                              "\\pard{\\*\\pn\\pnlvlblt\\pnf1{\\pntxtb\\'b7}}dot\\par}"));
+  EXPECT_EQ(old.find("listtable"), std::string::npos) << old;
+  EXPECT_EQ(old.find("\\ls"), std::string::npos) << old;
+  for (const char* number : {"\\fs24 1\\tab}", "\\fs24 2\\tab}", "\\'b7}"})
+    EXPECT_NE(old.find(number), std::string::npos) << number << "\n" << old;
 }
 
 TEST(ListWriter, NumberedStylesGetListsOfTheirOwn) {

@@ -201,6 +201,9 @@ class CFExport {
   void WriteListRef();
   void WriteBulletPnGroup(bool listReference);
   void WriteOldStyleNumbering();
+  uint32_t NextOldStyleNumber();
+  // Whether the paragraph being written is numbered: in a list, or in the old way.
+  bool ParagraphNumbered() const;
   void WriteOldStyleFollow(uint8_t follow);
   void WriteFieldStart();
   void WriteFieldEnd();
@@ -425,6 +428,7 @@ class CFExport {
   // One list reference per numbered paragraph, in the order the walk meets them (filled by the lists).
   FVector<ListRefRec> listRefs_;
   uint32_t listRefRead_ = 0;
+  uint32_t oldStyleNext_[kListLevels] = {};  // per level, the next number of old-style numbering (0: none yet)
 
   // ---- 17. Stream walk ----
   uint32_t walkSection_ = 1;   // the section whose headers and footers are walked; 0 in the body

@@ -59,10 +59,8 @@ constexpr uint16_t kNoSize = 0xFFFF;
 constexpr uint32_t kMaxPnSize = 3275;  // half-points an old-style group can give
 constexpr uint32_t kBlankSpacing = 60;  // a blank's width, for readers that place the text by it
 
-// Numbering of the old kind (a number without either mark of a list level, and without the texts
-// of one) that an old-style group gives back as it is: its level, start, characters around the
-// number, bullet, size and follow character. Such numbering is written as that group and not as a
-// list reference, which would come back as a level of a list.
+}  // namespace
+
 bool IsOldStyleNumbering(const uint8_t* n, int16_t firstIndent) {
   const uint16_t kind = LoadU16(n + 0), level = LoadU16(n + 2), flags = LoadU16(n + 5);
   const uint16_t start = LoadU16(n + 7), size = LoadU16(n + 14);
@@ -77,6 +75,8 @@ bool IsOldStyleNumbering(const uint8_t* n, int16_t firstIndent) {
   return (flags == kContinue || flags == kRestart) && n[13] == 0 && size == 0;
 }
 
+namespace {
+
 // The size of a bullet in half-points: the numbering's own, else the current run's.
 uint32_t BulletSize(int16_t numberingSize, uint32_t runSize) {
   const int32_t size = (int32_t(numberingSize) + 5) / 10;
@@ -87,13 +87,14 @@ uint32_t BulletSize(int16_t numberingSize, uint32_t runSize) {
 }  // namespace
 
 void CFExport::WriteListText() {
-  const uint32_t number = para_.listOverride;
-  if (number == 0 || number > lists_.overrides.size()) Internal();
-  const uint32_t definition = lists_.overrides[number - 1].definition;
-  if (definition == 0 || definition > lists_.definitions.size()) Internal();
   const uint8_t* n = para_.format.Numbering();
   const uint16_t kind = LoadU16(n + 0);
-  const bool oldStyle = (kind == kBullet && para_.listLevel == 0) || IsOldStyleNumbering(n, para_.format.FirstIndent());
+  const bool oldKind = IsOldStyleNumbering(n, para_.format.FirstIndent());
+  const uint32_t number = para_.listOverride;
+  if (!oldKind && (number == 0 || number > lists_.overrides.size())) Internal();
+  const uint32_t definition = oldKind ? 0 : lists_.overrides[number - 1].definition;
+  if (!oldKind && (definition == 0 || definition > lists_.definitions.size())) Internal();
+  const bool oldStyle = (kind == kBullet && para_.listLevel == 0) || oldKind;
 
   const bool fontPair = fontPairWritten_;
   out_.PutGroupKeyword(oldStyle ? kCwPntext : kCwListtext);
@@ -126,7 +127,9 @@ void CFExport::WriteListText() {
     // the numbering has no character of its own.
     const ListLevelRec* texts = nullptr;
     uint32_t value = 0;
-    if (para_.listLevel < kListLevels) {
+    if (oldKind) {
+      value = NextOldStyleNumber();
+    } else if (para_.listLevel < kListLevels) {
       ListLevelRec& own = lists_.overrides[number - 1].levels[para_.listLevel];
       ListLevelRec& defined = lists_.definitions[definition - 1].levels[para_.listLevel];
       texts = own.set ? &own : &defined;
@@ -188,6 +191,22 @@ void CFExport::WriteListText() {
   out_.PutLiteral("}");
   out_.CheckThreshold();
   fontPairWritten_ = fontPair;
+}
+
+// The number an old-style paragraph shows: its start where it restarts or is the first of its
+// level, else one more than the last of its level; the levels below it begin again.
+uint32_t CFExport::NextOldStyleNumber() {
+  const uint8_t* n = para_.format.Numbering();
+  const uint32_t level = LoadU16(n + 2) - 1u;  // 0..8
+  uint32_t& next = oldStyleNext_[level];
+  const uint32_t value = (LoadU16(n + 5) & kRestart) != 0 || next == 0 ? LoadU16(n + 7) : next;
+  next = value + 1;
+  for (uint32_t deeper = level + 1; deeper < kListLevels; ++deeper) oldStyleNext_[deeper] = 0;
+  return value;
+}
+
+bool CFExport::ParagraphNumbered() const {
+  return para_.listOverride != 0 || IsOldStyleNumbering(para_.format.Numbering(), para_.format.FirstIndent());
 }
 
 void CFExport::WriteListRef() {
