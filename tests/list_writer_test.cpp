@@ -4,6 +4,7 @@
 // document.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -89,12 +90,23 @@ TEST(ListWriter, CountsInLettersAndRomanNumerals) {
 TEST(ListWriter, ConsecutiveParagraphsShareOneList) {
   const std::string rtf = ExportDoc(ImportRtf(std::string(kHead) + kDecimalList +
                                               "\\pard\\ls1 one\\par\\pard\\ls1 two\\par\\pard\\ls1 three\\par}"));
-  // Every level of the definition: the paragraph's, and the ones after it made from it.
+  // Every level of the definition: the paragraph's, and the ones after it made from it. The
+  // paragraph's level shows the numbers above it (its list's second level does), and so do they.
+  const auto hex = [](int v) {
+    char s[8];
+    std::snprintf(s, sizeof s, "\\'%02x", v);
+    return std::string(s);
+  };
   std::string expected = "{\\*\\listtable{\\list\\listtemplateid1";
-  for (int i = 0; i < 9; ++i)
-    expected += std::string("{\\listlevel\\levelnfc0\\leveljc0\\levelfollow0\\levelstartat1\\levelspace0\\levelindent0"
-                            "{\\leveltext\\'02\\'0") +
-                char('0' + i) + ".;}{\\levelnumbers\\'01;}\\f0\\fs24\\b0\\i0\\strike0\\ul0\\cf0\\cb0}";
+  for (int i = 0; i < 9; ++i) {
+    std::string text, numbers;
+    for (int k = 0; k <= i; ++k) {
+      text += hex(k) + ".";
+      numbers += hex(2 * k + 1);
+    }
+    expected += "{\\listlevel\\levelnfc0\\leveljc0\\levelfollow0\\levelstartat1\\levelspace0\\levelindent0{\\leveltext" +
+                hex(2 * i + 2) + text + ";}{\\levelnumbers" + numbers + ";}\\f0\\fs24\\b0\\i0\\strike0\\ul0\\cf0\\cb0}";
+  }
   expected += "{\\listname;}\\listid1}}\r\n{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}";
   EXPECT_EQ(ListTables(rtf), expected);
   EXPECT_EQ(Count(rtf, "\\listtemplateid"), 1u);
@@ -152,6 +164,15 @@ TEST(ListWriter, DocumentsWithoutNumberingWriteNoListTables) {
   const std::string rtf = ExportDoc(ImportRtf(std::string(kHead) + kDecimalList + "\\pard plain\\par}"));
   EXPECT_EQ(rtf.find("listtable"), std::string::npos);
   EXPECT_EQ(rtf.find("listtext"), std::string::npos);
+  // Numbering of the old kind is written the old way alone: a list table that no paragraph uses
+  // makes some readers show the first list's bullet for it.
+  const std::string old = ExportDoc(ImportRtf(std::string(kHead) +
+                                              "\\pard{\\*\\pn\\pnlvlbody\\pndec\\pnstart1}\\fi-283\\li283 one\\par two\\par"
+                                              "\\pard{\\*\\pn\\pnlvlblt\\pnf1{\\pntxtb\\'b7}}dot\\par}"));
+  EXPECT_EQ(old.find("listtable"), std::string::npos) << old;
+  EXPECT_EQ(old.find("\\ls"), std::string::npos) << old;
+  for (const char* number : {"\\fs24 1\\tab}", "\\fs24 2\\tab}", "\\'b7}"})
+    EXPECT_NE(old.find(number), std::string::npos) << number << "\n" << old;
 }
 
 TEST(ListWriter, NumberedStylesGetListsOfTheirOwn) {
@@ -347,30 +368,21 @@ TEST(ListWriter, NumberedAndBulletedDocumentsRoundTrip) {
     EXPECT_EQ(x.blocks[i].text, y.blocks[i].text);
     EXPECT_EQ(x.blocks[i].names, y.blocks[i].names);
     for (int main : {2, 3}) EXPECT_EQ(part(once, x.blocks[i], false, main), part(twice, y.blocks[i], false, main)) << main;
-    // Numbering parts from the list table come back whole; old-style ones come back as levels of a
-    // list, with their kind, level, start and bullet.
+    // Numbering parts come back whole, those of the list table and old-style ones alike.
     const std::vector<uint8_t> a = part(once, x.blocks[i], true, 2), b = part(twice, y.blocks[i], true, 2);
-    ASSERT_EQ(a.size(), b.size());
     ASSERT_EQ(a.size(), 32u * x.blocks[i].paraFormatCount());
-    for (size_t at = 0; at + 32 <= a.size(); at += 32) {
-      const std::vector<uint8_t> p(a.begin() + at, a.begin() + at + 32), q(b.begin() + at, b.begin() + at + 32);
-      if (p[5] & 0xC) {
-        EXPECT_EQ(p, q) << "format " << at / 32 + 1;
-      } else {
-        for (size_t k : {0, 1, 2, 3, 7, 8, 13}) EXPECT_EQ(p[k], q[k]) << "format " << at / 32 + 1 << " byte " << k;
-      }
-    }
+    EXPECT_EQ(a, b) << "block " << i;
   }
 
-  // Old-style numbering comes back as a list of the list table, with its kind and start; from
+  // Old-style numbering comes back as it was, its texts as characters around the number; from
   // then on it stays as it is.
   const std::vector<uint8_t> old = ImportRtf(std::string(kHead) +
                                              "{\\*\\pn\\pnlvlbody\\pnucrm\\pnstart4\\pnindent360{\\pntxta .}}IV\\par V\\par}");
   const std::vector<uint8_t> listed = ImportRtf(ExportDoc(old));
   const std::vector<std::string> a = Numbering(listed);
   ASSERT_GE(a.size(), 2u);
-  EXPECT_EQ(a[0].substr(0, 16), "6 0 1 0 9 6 0 4 ");
-  EXPECT_EQ(a[0].substr(a[0].size() - 3), "||.");
+  EXPECT_EQ(a[0].substr(0, 16), "6 0 1 0 9 2 0 4 ");
+  EXPECT_EQ(a, Numbering(old));
   EXPECT_EQ(Numbering(ImportRtf(ExportDoc(listed))), a);
 }
 

@@ -28,14 +28,6 @@ namespace fs = std::filesystem;
 
 // Documents that do not come back the same yet, and why.
 const std::map<std::string, std::string> kKnownDifferences = {
-    {"fixtures/lists.rtf", "list numbering"},
-    {"rtfjs/test__rtf-test-files__wmf-and-emf__source.rtf", "list numbering"},
-    {"rtfpipe/RtfPipe.Tests__Files__Issue53.rtf", "list numbering"},
-    {"rtfpipe/RtfPipe.Tests__Files__List.rtf", "list numbering"},
-    {"rtfpipe/RtfPipe.Tests__Files__RtfParserTest_8.rtf", "list numbering"},
-    {"rtfpipe/RtfPipe.Tests__Files__phprtflite__lists.rtf", "list numbering"},
-    {"rtfpipe/RtfPipe.Tests__Files__rtf2xml__complex_list_bullet.rtf", "list numbering"},
-    {"rtfpipe/RtfPipe.Tests__Files__rtf2xml__old3_from_web.rtf", "list numbering"},
 };
 
 // A stretch of a paragraph's characters in one character format and with the same run attributes.

@@ -152,6 +152,28 @@ TEST(RoundTrip, DocumentsComeBackAsTheyWere) {
       "{\\sp{\\sn shapeType}{\\sv 202}}{\\shptxt L2 {\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright3000\\shpbottom2000"
       "{\\sp{\\sn shapeType}{\\sv 202}}{\\shptxt L1 {\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright3000\\shpbottom2000"
       "{\\sp{\\sn shapeType}{\\sv 202}}{\\shptxt L0 core\\par}}}\\par}}}\\par}}}B\\par}",
+      // Old-style numbering: bullets and numbers that continue, restart and follow with a tab, a
+      // blank or nothing, at the body level and at numbered levels with the texts around them.
+      "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Calibri;}{\\f1\\fcharset2 Symbol;}}"
+      "\\pard{\\pntext\\f1\\'B7\\tab}{\\*\\pn\\pnlvlblt\\pnf1\\pnindent0{\\pntxtb\\'B7}}\\fi-360\\li720 dot\\par"
+      "{\\pntext\\f1\\'B7\\tab}dot\\par\\pard plain\\par"
+      "\\pard{\\*\\pn\\pnlvlblt\\pnf0\\pnfs26\\pnsp120{\\pntxtb o}}ring\\par"
+      "\\pard{\\*\\pn\\pnlvlbody\\pnindent0\\pnstart1\\pndec{\\pntxta.}}\\fi-360\\li720 one\\par two\\par"
+      "\\pard{\\*\\pn\\pnlvlbody\\pnucltr\\pnstart3\\pnsp100{\\pntxta )}}C\\par"
+      "\\pard{\\*\\pn\\pnlvlbody\\pnucltr\\pnstart5}E\\par"
+      "\\pard{\\*\\pn\\pnlvl5\\pnlcrm\\pnstart3\\pnhang{\\pntxtb (}{\\pntxta )}}iii\\par"
+      "\\pard{\\*\\pn\\pnlvl2\\pnucrm\\pnindent0}II\\par}",
+      // First levels of lists whose second level shows the numbers above it, the second level used
+      // by no paragraph: a number, and a bullet.
+      "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset2 Symbol;}}{\\*\\listtable"
+      "{\\list\\listid1{\\listlevel\\levelnfc0{\\leveltext\\'02\\'00.;}}{\\listlevel\\levelnfc0{\\leveltext\\'04\\'00.\\'01.;}}}"
+      "{\\list\\listid2{\\listlevel\\levelnfc23{\\leveltext\\'01\\u-3913 ?;}\\f1}"
+      "{\\listlevel\\levelnfc0{\\leveltext\\'04\\'00.\\'01.;}}}}{\\*\\listoverridetable"
+      "{\\listoverride\\listid1\\listoverridecount0\\ls1}{\\listoverride\\listid2\\listoverridecount0\\ls2}}"
+      "\\pard\\ls1 one\\par\\pard\\ls1 two\\par\\pard\\ls2 dot\\par\\pard\\ls2 dot\\par}",
+      // An old-style bullet after text in a font of another code page.
+      "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset134 SimSun;}{\\f2\\fcharset2 Symbol;}}"
+      "\\pard\\f1 \\'d0\\'c2\\par\\pard\\f0{\\*\\pn\\pnlvlblt\\pnf2{\\pntxtb\\'B7}}a\\par}",
   };
   for (const std::string& rtf : cases) {
     const RoundTrip r = RunRoundTrip(rtf);

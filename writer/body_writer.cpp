@@ -170,7 +170,7 @@ void CFExport::WriteParagraph(bool body, bool formatsEmptyStart, bool lastOfBody
   }
 
   if (nextTableStart_ != 0 && paraStart_ <= nextTableStart_ && nextTableStart_ <= paraEnd_) EnterNextTable();
-  if (para_.listOverride != 0) WriteListText();
+  if (ParagraphNumbered()) WriteListText();
 
   // Every bordered paragraph writes its format, so that RTF does not join the borders of equal
   // paragraphs into one box; a box that asks for no borders between paragraphs is joined.
@@ -187,7 +187,7 @@ void CFExport::WriteParagraph(bool body, bool formatsEmptyStart, bool lastOfBody
     WriteParaFormat();
     para_.marks = 0;
   }
-  if (para_.listOverride != 0) WriteListRef();
+  if (ParagraphNumbered()) WriteListRef();
   previousDepth = tableDepth_;
 
   const bool holdsObjects = nextObjectPos_ != 0 && nextObjectPos_ <= paraEnd_;

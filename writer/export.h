@@ -201,7 +201,12 @@ class CFExport {
   int32_t CurrentCellTextWidth() const;
   void WriteListText();
   void WriteListRef();
-  void WriteBulletPnGroup();
+  void WriteBulletPnGroup(bool listReference);
+  void WriteOldStyleNumbering();
+  uint32_t NextOldStyleNumber();
+  // Whether the paragraph being written is numbered: in a list, or in the old way.
+  bool ParagraphNumbered() const;
+  void WriteOldStyleFollow(uint8_t follow);
   void WriteFieldStart();
   void WriteFieldEnd();
   void WritePicture(uint32_t mode, const uint8_t* positionRecord, const uint8_t* pictureData, uint32_t index);
@@ -425,6 +430,7 @@ class CFExport {
   // One list reference per numbered paragraph, in the order the walk meets them (filled by the lists).
   FVector<ListRefRec> listRefs_;
   uint32_t listRefRead_ = 0;
+  uint32_t oldStyleNext_[kListLevels] = {};  // per level, the next number of old-style numbering (0: none yet)
 
   // ---- 17. Stream walk ----
   uint32_t walkSection_ = 1;   // the section whose headers and footers are walked; 0 in the body

@@ -161,7 +161,7 @@ void CFExport::WriteFieldEnd() {
         // The copy repeated a paragraph format written inside the field; the paragraph after the
         // field is to be in its own format again.
         WriteParaFormat();
-        if (para_.listOverride != 0) WriteListRef();
+        if (ParagraphNumbered()) WriteListRef();
         flags &= ~ExportFlags::kParaFormatInFieldCopy;
       }
       break;

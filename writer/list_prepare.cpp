@@ -128,7 +128,7 @@ void CFExport::AddParaList(ListPrepareState& st, uint32_t paragraph, uint32_t& r
   std::memcpy(p.para, format, sizeof p.para);
   std::memcpy(p.numbering, dir.numbering + uint64_t(formatIndex - 1) * kParaNumberingPartSize, sizeof p.numbering);
   const uint16_t kind = p.Kind();
-  if (kind < kFirstKind || kind > kLastKind) return;
+  if (kind < kFirstKind || kind > kLastKind || IsOldStyleNumbering(p.numbering, p.FirstIndent())) return;
 
   uint32_t l = p.Level();
   if (l < 1) l = 1;

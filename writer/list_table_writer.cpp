@@ -94,18 +94,15 @@ void CFExport::WriteListTable() {
 }
 
 void CFExport::WriteListLevel(const ListDefRec& definition, const ListOverrideRec* override) {
-  FWString texts[kListLevels];
-  uint32_t placeholders[kListLevels];
+  // The level each of the nine stands for: the override's, else the definition's, else the nearest
+  // level before it (indented further), else the first after it.
+  const ListLevelRec* levels[kListLevels];
+  int32_t offsets[kListLevels];
+  int32_t borrowedFrom[kListLevels];  // -1: from a level before, 1: from a level after, 0: its own
   for (uint32_t i = 0; i < kListLevels; ++i) {
-    const ListLevelRec& source = override != nullptr && override->levels[i].set ? override->levels[i] : definition.levels[i];
-    BuildLevelText(texts[i], placeholders[i], i, source);
-  }
-
-  for (uint32_t i = 0; i < kListLevels; ++i) {
-    // An empty level takes the nearest level before it (indented further), else the first after it.
     const ListLevelRec* r = &definition.levels[i];
     int32_t offset = 0;
-    int32_t borrowed = 0;  // -1: from a level before, 1: from a level after
+    int32_t borrowed = 0;
     if (!r->set) {
       const ListLevelRec* found = nullptr;
       for (uint32_t j = i; j-- > 0;) {
@@ -131,39 +128,69 @@ void CFExport::WriteListLevel(const ListDefRec& definition, const ListOverrideRe
       offset = 0;
       borrowed = 0;
     }
-    const bool bullet = r->Kind() == kBullet;
+    levels[i] = r;
+    offsets[i] = offset;
+    borrowedFrom[i] = borrowed;
+  }
+
+  // The text each level shows of itself. A level that takes a level after it shows its own
+  // placeholder followed by "." (a bullet: the default bullet).
+  FWString texts[kListLevels];
+  uint32_t placeholders[kListLevels];
+  for (uint32_t i = 0; i < kListLevels; ++i) {
+    if (borrowedFrom[i] != 1) {
+      BuildLevelText(texts[i], placeholders[i], i, *levels[i]);
+      continue;
+    }
+    texts[i].clear();
+    placeholders[i] = 0;
+    if (levels[i]->Kind() == kBullet) {
+      texts[i].push_back(static_cast<char16_t>(kBulletBase + kDefaultBullet));
+    } else {
+      texts[i].push_back(static_cast<char16_t>(i));
+      texts[i].push_back(u'.');
+      placeholders[i] = 1;
+    }
+  }
+
+  for (uint32_t i = 0; i < kListLevels; ++i) {
+    const ListLevelRec* r = levels[i];
+    const int32_t offset = offsets[i];
+    // A level that shows the numbers of the levels above it is written so, a level that takes a
+    // level before it that does so as well: a first level has that mark only where the second level
+    // shows both numbers. A bullet's second level then is a decimal number.
+    const bool hierarchical = (r->Flags() & kHierarchical) != 0 && (r->Kind() != kBullet || borrowedFrom[i] == -1);
+    const bool bullet = r->Kind() == kBullet && !hierarchical;
 
     if (override != nullptr) {
       out_.PutGroupKeyword(kCwLfolevel);
       out_.PutKeyword(kCwListoverrideformat);
     }
     out_.PutGroupKeyword(kCwListlevel);
-    out_.PutKeywordUInt(kCwLevelnfc, LevelNfc(r->Kind()));
+    out_.PutKeywordUInt(kCwLevelnfc, r->Kind() == kBullet && !bullet ? 0 : LevelNfc(r->Kind()));
     out_.PutKeywordUInt(kCwLeveljc, 0);
     out_.PutKeywordUInt(kCwLevelfollow, r->Follow() == kFollowTab ? 0 : r->Follow() == kFollowBlank ? 1 : 2);
-    out_.PutKeywordUInt(kCwLevelstartat, bullet || r->start == 0 ? 1 : r->start);
+    out_.PutKeywordUInt(kCwLevelstartat, r->Kind() == kBullet || r->start == 0 ? 1 : r->start);
     out_.PutKeywordUInt(kCwLevelspace, 0);
     out_.PutKeywordUInt(kCwLevelindent, 0);
 
-    // The level text and the positions of the numbers it shows.
+    // The level text and the positions of the numbers it shows: a hierarchical level's is the
+    // texts of the levels up to it, a bullet among them standing as its placeholder and ".".
     FWString text;
     FString numbers;
     uint32_t placeholder = 0;
-    if (borrowed == -1) {
-      BuildLevelText(text, placeholder, i, *r);
-    } else if (borrowed == 1) {
-      if (bullet) {
-        text.push_back(static_cast<char16_t>(kBulletBase + kDefaultBullet));
-      } else {
-        text.push_back(static_cast<char16_t>(i));
-        text.push_back(u'.');
-        placeholder = 1;
-      }
-    } else if (!bullet && (r->Flags() & kHierarchical)) {
+    if (hierarchical) {
       for (uint32_t k = 0; k <= i; ++k) {
-        if (placeholders[k] == 0) continue;
-        numbers.push_back(static_cast<char>(text.size() + placeholders[k]));
-        text += texts[k];
+        FWString own = texts[k];
+        uint32_t position = placeholders[k];
+        if (position == 0 && levels[k]->Kind() == kBullet) {
+          own.assign(1, static_cast<char16_t>(k));
+          own.push_back(u'.');
+          position = 1;
+        }
+        if (position == 0) continue;
+        numbers.push_back(static_cast<char>(text.size() + position));
+        text += own;
       }
     } else {
       text = texts[i];

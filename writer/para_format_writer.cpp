@@ -7,6 +7,7 @@
 #include "common/error.h"
 #include "common/little_endian.h"
 #include "writer/export.h"
+#include "writer/list_writer.h"
 
 namespace {
 
@@ -104,7 +105,8 @@ void CFExport::LoadParaFormat(uint32_t n) {
     if (kind >= 2 && kind <= 7) {
       if (!out_.HasFlag(ExportFlags::kNestedTableCut)) {
         std::memcpy(para_.format.Numbering(), numbering, ParaFormatRec::kNumberingSize);
-        if (listRefRead_ < listRefs_.size()) {
+        // Old-style numbering has no list of its own (nor a place in the queue).
+        if (!IsOldStyleNumbering(numbering, para_.format.FirstIndent()) && listRefRead_ < listRefs_.size()) {
           para_.listOverride = listRefs_[listRefRead_].listOverride;
           para_.listLevel = listRefs_[listRefRead_].level;
           ++listRefRead_;
