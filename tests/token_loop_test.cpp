@@ -240,7 +240,7 @@ TEST(TokenLoop, DeepNestingPastTheCapIsSkippedAtNoCost) {
     uint64_t allocations = 0;  // of the private heap and global blocks, where they are counted
     uint64_t largest = 0;
   };
-  auto parse = [](const std::string& rtf, Cost& cost) {
+  auto parse = [](const std::string& rtf, [[maybe_unused]] Cost& cost) {
 #ifndef _WIN32
     plat::FailAllocationsOver(UINT64_MAX);  // nothing fails; every allocation is counted
 #endif
