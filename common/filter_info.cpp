@@ -3,7 +3,6 @@
 
 #include "common/little_endian.h"
 #include "common/pointer_checks.h"
-#include "common/host_format.h"
 #include "rtffilter/rtffilter.h"
 
 extern "C" RTFFILTER_API void GetFilterInfo(FilterInfoRec* info) {
@@ -15,8 +14,8 @@ extern "C" RTFFILTER_API void GetFilterInfo(FilterInfoRec* info) {
   if (IsBadWriteRange(info, size)) return;
   uint8_t record[56] = {};
   StoreU32(record + 0, size);
-  StoreU32(record + 4, kHostFormatVersion);
-  StoreU32(record + 8, kHostFormatVersion);
+  StoreU32(record + 4, RTF_HOST_FORMAT_VERSION);
+  StoreU32(record + 8, RTF_HOST_FORMAT_VERSION);
   StoreU32(record + 12, 1);
   StoreU16(record + 16, 4);
   StoreU16(record + 18, 0);

@@ -10,8 +10,8 @@
 #include <cstring>
 
 #include "common/error.h"
-#include "common/host_format.h"
 #include "common/little_endian.h"
+#include "hostdoc/host_format.h"
 #include "reader/import.h"
 #include "reader/record_writer.h"
 

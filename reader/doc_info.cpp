@@ -13,19 +13,7 @@ constexpr size_t kMaxTextUnits = (0xFFFF - 2) / 2;
 uint16_t TextBytes(const FWString& s) { return s.empty() ? 0 : static_cast<uint16_t>(2 * s.size() + 2); }
 }  // namespace
 
-CFDocInfo::CFDocInfo() : total_(kDocInfoHeaderSize) { InitPageFormat(header_); }
-
-void CFDocInfo::InitPageFormat(uint8_t* h) {
-  std::memset(h, 0, kDocInfoHeaderSize);
-  StoreU16(h + 0, kDocInfoHeaderSize);
-  StoreU32(h + 4, 12240);
-  StoreU32(h + 8, 15840);
-  StoreI16(h + 12, 1800);
-  StoreI16(h + 14, 1440);
-  StoreI16(h + 16, 1800);
-  StoreI16(h + 18, 1440);
-  StoreU32(h + 20, 0x80000000u);
-}
+CFDocInfo::CFDocInfo() : total_(kDocInfoHeaderSize) { InitDocInfoHeader(header_); }
 
 void CFDocInfo::Recount() {
   StoreU16(header_ + 28, TextBytes(title_));

@@ -5,16 +5,12 @@
 
 #include "common/buffer.h"
 #include "common/heap.h"
+#include "hostdoc/doc_info_layout.h"
 #include "platform/types.h"
-
-constexpr uint32_t kDocInfoHeaderSize = 48;
 
 class CFDocInfo {
  public:
   CFDocInfo();
-
-  // The 48-byte DocInfoHeaderRec at its initial values.
-  static void InitPageFormat(uint8_t* header);
 
   void SetTitle(const char16_t* text, size_t length);
   void SetBasePath(const char16_t* text, size_t length);

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "reader/char_format.h"
+#include "hostdoc/char_format.h"
 
 // One font of the document's font table. Of the format only charset, pitch and family, weight and
 // the UTF-16 face are used.

@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "common/control_word_ids.h"
-#include "reader/char_format.h"
-#include "reader/para_format.h"
+#include "hostdoc/char_format.h"
+#include "hostdoc/para_format.h"
 
 // State flags (GroupStateRec::stateFlags).
 constexpr uint32_t kStateCaps = 0x1;          // text is shown in capitals ("caps")

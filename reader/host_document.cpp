@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "common/error.h"
-#include "common/host_format.h"
+#include "hostdoc/host_format.h"
 #include "platform/global_memory.h"
 #include "reader/import.h"
 

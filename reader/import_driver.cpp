@@ -2,8 +2,8 @@
 #include <cstring>
 
 #include "common/error.h"
-#include "common/host_format.h"
 #include "common/little_endian.h"
+#include "hostdoc/host_format.h"
 #include "platform/global_memory.h"
 #include "reader/import.h"
 

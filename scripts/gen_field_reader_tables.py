@@ -5,7 +5,7 @@ of hidden bookmark names and the host number formats of page-number fields.
 usage: scripts/gen_field_reader_tables.py DESCRIPTION [OUTPUT]
 
 DESCRIPTION is the markdown document that describes the host field records. OUTPUT (default:
-reader/content/field_types.h beside this script's parent) is rewritten whole. Before writing, the
+hostdoc/field_types.h beside this script's parent) is rewritten whole. Before writing, the
 script checks what it read against the text's own figures: ten field types numbered 0 to 9, four
 prefixes of four characters, five number formats.
 """
@@ -28,7 +28,7 @@ def main():
         fail("usage: gen_field_reader_tables.py DESCRIPTION [OUTPUT]")
     lines = open(sys.argv[1], encoding="utf-8").read().split("\n")
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    output = sys.argv[2] if len(sys.argv) > 2 else os.path.join(root, "reader/content/field_types.h")
+    output = sys.argv[2] if len(sys.argv) > 2 else os.path.join(root, "hostdoc/field_types.h")
 
     records = markdown_tables.section(lines, "Host field records and the field stack", TOOL)
     rows = markdown_tables.table_rows(records, r"HostFieldType.*\(8 bits", TOOL)

@@ -5,7 +5,7 @@ words, the text types by number, and the text types sorted by name for the write
 usage: scripts/gen_form_field_tables.py DESCRIPTION [OUTPUT]
 
 DESCRIPTION is the markdown document that describes the form fields. OUTPUT (default:
-reader/content/form_field_tables.h beside this script's parent) is rewritten whole. Before
+hostdoc/form_field_tables.h beside this script's parent) is rewritten whole. Before
 writing, the script checks what it read against the text's own figures: 18 property names, 8
 value words, the text types 0 to 5, and six sorted text-type indexes that name the same types.
 """
@@ -37,7 +37,7 @@ def main():
         fail("usage: gen_form_field_tables.py DESCRIPTION [OUTPUT]")
     lines = open(sys.argv[1], encoding="utf-8").read().split("\n")
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    output = sys.argv[2] if len(sys.argv) > 2 else os.path.join(root, "reader/content/form_field_tables.h")
+    output = sys.argv[2] if len(sys.argv) > 2 else os.path.join(root, "hostdoc/form_field_tables.h")
 
     reader = "\n".join(markdown_tables.section(lines, "Form fields (reader)", TOOL))
     writer = "\n".join(markdown_tables.section(lines, "Form fields (writer)", TOOL))

@@ -4,7 +4,7 @@
 usage: scripts/gen_list_tables.py DESCRIPTION [OUTPUT]
 
 DESCRIPTION is the markdown document that describes the lists of the reader and of the writer.
-OUTPUT (default: reader/content/list_format_tables.h beside this script's parent) is rewritten
+OUTPUT (default: hostdoc/list_format_tables.h beside this script's parent) is rewritten
 whole with:
 
   kNumberFormatKinds   Word's number-format codes with the numbering kind each one reads as
@@ -152,7 +152,7 @@ def main(argv):
     if len(argv) not in (2, 3):
         sys.exit(__doc__)
     out = argv[2] if len(argv) == 3 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
-                                                       "reader", "content", "list_format_tables.h")
+                                                       "hostdoc", "list_format_tables.h")
     with open(argv[1], encoding="utf-8") as f:
         lines = f.read().splitlines()
     kinds, fallback = read_reader_kinds(lines)

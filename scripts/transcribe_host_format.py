@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Transcribes the layout constants of the host document format into common/host_format.h.
+"""Transcribes the layout constants of the host document format into hostdoc/host_format.h.
 
-usage: scripts/transcribe_host_format.py FORMAT_DOCUMENT [common/host_format.h]
+usage: scripts/transcribe_host_format.py FORMAT_DOCUMENT [hostdoc/host_format.h]
 
 FORMAT_DOCUMENT is the markdown description of the host document format (the tables of the
 packed text block, its header, its main and optional parts, and the record sizes). The script
@@ -251,7 +251,7 @@ def main():
         fail(__doc__.strip().splitlines()[2])
     with open(sys.argv[1], encoding="utf-8") as f:
         document = f.read()
-    target = sys.argv[2] if len(sys.argv) == 3 else "common/host_format.h"
+    target = sys.argv[2] if len(sys.argv) == 3 else "hostdoc/host_format.h"
     with open(target, encoding="utf-8") as f:
         header = f.read().split("\n")
     body = transcribe(document)

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/error.h"
-#include "common/host_format.h"
+#include "hostdoc/host_format.h"
 #include "reader/doc_info.h"
 #include "reader/import.h"
 #include "tests/support/host_doc_builder.h"

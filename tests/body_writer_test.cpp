@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "common/host_format.h"
+#include "hostdoc/host_format.h"
 #include "tests/support/host_doc_builder.h"
 #include "tests/support/writer_harness.h"
 

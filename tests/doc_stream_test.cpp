@@ -7,10 +7,10 @@
 #include <cstring>
 #include <random>
 
-#include "common/doc_stream.h"
 #include "common/error.h"
-#include "common/host_format.h"
 #include "common/little_endian.h"
+#include "hostdoc/doc_stream.h"
+#include "hostdoc/host_format.h"
 #include "platform/codepage.h"
 #include "tests/support/guarded_memory.h"
 #include "tests/support/host_doc_builder.h"

@@ -7,8 +7,8 @@
 
 #include "common/field_names.h"
 #include "common/sorted_search.h"
+#include "hostdoc/form_field_tables.h"
 #include "reader/content/form_field_reader.h"
-#include "reader/content/form_field_tables.h"
 #include "rtffilter/rtffilter.h"
 #include "tests/field_test_import.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "reader/content/list_format_tables.h"
+#include "hostdoc/list_format_tables.h"
 #include "tests/support/entry_contract.h"
 #include "tests/support/host_doc_walker.h"
 

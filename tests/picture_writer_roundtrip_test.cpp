@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "common/doc_stream.h"
 #include "common/little_endian.h"
 #include "common/process.h"
+#include "hostdoc/doc_stream.h"
 #include "rtffilter/rtffilter.h"
 #include "tests/support/writer_harness.h"
 #include "tools/host_memory.h"

@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "common/doc_stream.h"
 #include "common/error.h"
 #include "common/little_endian.h"
+#include "hostdoc/doc_stream.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "reader/char_format.h"
+#include "hostdoc/char_format.h"
 
 class CharFormatCache {
  public:

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "common/heap.h"
-#include "reader/text_block.h"
+#include "hostdoc/text_block_records.h"
 
 class CharFormatInEffect {
  public:

@@ -3,11 +3,11 @@
 #include <cstring>
 
 #include "common/error.h"
-#include "common/host_format.h"
 #include "common/little_endian.h"
 #include "common/location.h"
 #include "common/pointer_checks.h"
 #include "common/strings.h"
+#include "hostdoc/host_format.h"
 #include "platform/global_memory.h"
 #include "writer/export.h"
 #include "writer/export_host_bytes.h"

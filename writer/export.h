@@ -3,15 +3,16 @@
 #pragma once
 #include <cstdint>
 
-#include "common/doc_stream.h"
+#include "common/form_field.h"     // form fields
 #include "common/global_mem.h"
 #include "common/heap.h"
-#include "common/host_format.h"
 #include "common/location.h"
 #include "common/shape_names.h"
+#include "hostdoc/char_format.h"
+#include "hostdoc/doc_stream.h"
+#include "hostdoc/host_format.h"
+#include "hostdoc/text_block_records.h"
 #include "platform/types.h"
-#include "reader/char_format.h"
-#include "reader/text_block.h"
 #include "writer/char_format_cache.h"  // performance
 #include "writer/char_format_in_effect.h"
 #include "writer/export_flags.h"
@@ -19,7 +20,6 @@
 #include "writer/export_records.h"
 #include "writer/export_sections.h"
 #include "writer/field_records.h"  // fields and links
-#include "common/form_field.h"     // form fields
 #include "writer/format_records.h"
 #include "writer/list_records.h"
 #include "writer/output.h"

@@ -1,7 +1,7 @@
 // Construction and destruction of the export context, and the bounded lookups into the host data.
 #include "common/error.h"
+#include "hostdoc/doc_info_layout.h"
 #include "platform/codepage.h"
-#include "reader/doc_info.h"
 #include "writer/export.h"
 
 CFExport::CFExport(plat::GlobalHandle document, plat::FileHandle file, void* result, void* options, void* byteCount)
@@ -13,7 +13,7 @@ CFExport::CFExport(plat::GlobalHandle document, plat::FileHandle file, void* res
   out_.Flags() = ExportFlags::kInitial;
   pageLayout_ = PageLayoutRec{12240, 15840, 1800, 1440, 1800, 1440};
   SetDefaultTabs(kDefaultTabWidth);
-  CFDocInfo::InitPageFormat(docInfoHeader_);
+  InitDocInfoHeader(docInfoHeader_);
   basePathLocation_.schemeIndex = -1;
   documentCodePage_ = plat::AnsiCodePage();
 }

@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "common/error.h"
-#include "common/host_format.h"
 #include "common/little_endian.h"
 #include "common/pointer_checks.h"
+#include "hostdoc/host_format.h"
 #include "platform/files.h"
 #include "writer/export.h"
 

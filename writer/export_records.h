@@ -3,9 +3,9 @@
 #pragma once
 #include <cstdint>
 
-#include "common/doc_stream.h"
 #include "common/heap.h"
 #include "common/little_endian.h"
+#include "hostdoc/doc_stream.h"
 
 // The page the text is laid out on, in twips.
 struct PageLayoutRec {

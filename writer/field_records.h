@@ -7,7 +7,7 @@
 
 #include "common/heap.h"
 
-#include "reader/content/field_types.h"
+#include "hostdoc/field_types.h"
 
 // The record types (fieldrd::HostFieldType) are the reader's, as it writes the records. Kinds above
 // the last one have no meaning of their own.

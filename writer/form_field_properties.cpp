@@ -3,7 +3,7 @@
 #include "common/field_names.h"
 #include "common/sorted_search.h"
 #include "common/strings.h"
-#include "reader/content/form_field_tables.h"
+#include "hostdoc/form_field_tables.h"
 #include "writer/form_field_writer.h"
 
 namespace {

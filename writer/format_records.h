@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "common/little_endian.h"
-#include "reader/char_format.h"
-#include "reader/para_format.h"
+#include "hostdoc/char_format.h"
+#include "hostdoc/para_format.h"
 
 // One font of the font table; its "f" number is its position. Two entries are the same font only
 // when every field is equal, the face over all 32 units (so faces differing in case are two fonts).

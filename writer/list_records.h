@@ -9,9 +9,9 @@
 
 #include "common/heap.h"
 #include "common/little_endian.h"
-#include "reader/char_format.h"
-#include "reader/para_format.h"
-#include "reader/text_block.h"
+#include "hostdoc/char_format.h"
+#include "hostdoc/para_format.h"
+#include "hostdoc/text_block_records.h"
 
 struct ListLevelRec {
   bool set = false;     // an empty level describes nothing

@@ -7,7 +7,7 @@
 
 #include "common/control_word_ids.h"
 #include "common/error.h"
-#include "reader/content/list_format_tables.h"
+#include "hostdoc/list_format_tables.h"
 #include "writer/export.h"
 #include "writer/list_writer.h"
 

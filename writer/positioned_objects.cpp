@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "common/error.h"
-#include "common/host_format.h"
 #include "common/little_endian.h"
+#include "hostdoc/host_format.h"
 #include "platform/system_info.h"
 #include "writer/export.h"
 #include "writer/picture_records.h"

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "common/error.h"
-#include "common/host_format.h"
 #include "common/little_endian.h"
+#include "hostdoc/host_format.h"
 #include "writer/export.h"
 #include "writer/export_host_bytes.h"
 

@@ -2,8 +2,8 @@
 // blocks of each text frame first, then the header and footer stories of every section, then the body
 // blocks; and the anchored objects of the block being read.
 #include "common/error.h"
-#include "common/host_format.h"
 #include "common/little_endian.h"
+#include "hostdoc/host_format.h"
 #include "writer/export.h"
 
 namespace {

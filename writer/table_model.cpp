@@ -4,8 +4,8 @@
 #include "writer/table_model.h"
 
 #include "common/error.h"
-#include "common/host_format.h"
 #include "common/little_endian.h"
+#include "hostdoc/host_format.h"
 #include "writer/export.h"
 
 using fltexp::FE_CELL;

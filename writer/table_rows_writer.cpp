@@ -3,8 +3,8 @@
 // definitions ("trowd" up to the last "cellx").
 #include "common/control_word_ids.h"
 #include "common/error.h"
-#include "common/host_format.h"
 #include "common/little_endian.h"
+#include "hostdoc/host_format.h"
 #include "writer/export.h"
 
 using fltexp::FE_CELL;

@@ -5,10 +5,10 @@
 
 #include <cstring>
 
-#include "common/doc_stream.h"
 #include "common/error.h"
-#include "common/host_format.h"
 #include "common/little_endian.h"
+#include "hostdoc/doc_stream.h"
+#include "hostdoc/host_format.h"
 #include "platform/system_info.h"
 #include "reader/text_block.h"
 

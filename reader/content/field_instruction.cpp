@@ -8,7 +8,7 @@
 #include "common/little_endian.h"
 #include "common/pointer_checks.h"
 #include "common/strings.h"
-#include "reader/content/field_types.h"
+#include "hostdoc/field_types.h"
 #include "reader/import.h"
 
 using fieldrd::HostFieldType;

@@ -5,9 +5,9 @@
 // again at 0 for each text frame and returns to the outer value after it.
 #include "reader/content/field_renumbering.h"
 
-#include "common/doc_stream.h"
 #include "common/heap.h"
 #include "common/little_endian.h"
+#include "hostdoc/doc_stream.h"
 #include "reader/import.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "common/buffer.h"
 #include "common/heap.h"
-#include "reader/content/field_types.h"
+#include "hostdoc/field_types.h"
 
 // One entry of the field stack: entry k belongs to the field group at nesting level k.
 struct FieldStackEntryRec {

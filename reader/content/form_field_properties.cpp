@@ -1,8 +1,8 @@
 // The host's form-field property text: one 0-terminated entry per property, "w:" and the property
 // name, optionally the autotext attribute, then the value attribute.
 #include "common/field_names.h"
+#include "hostdoc/form_field_tables.h"
 #include "reader/content/form_field_reader.h"
-#include "reader/content/form_field_tables.h"
 
 namespace {
 

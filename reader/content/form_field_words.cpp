@@ -6,8 +6,8 @@
 #include "common/control_word_ids.h"
 #include "common/little_endian.h"
 #include "common/strings.h"
+#include "hostdoc/form_field_tables.h"
 #include "reader/content/form_field_reader.h"
-#include "reader/content/form_field_tables.h"
 #include "reader/import.h"
 
 using namespace formfield;

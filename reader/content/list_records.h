@@ -8,8 +8,8 @@
 
 #include "common/heap.h"
 #include "common/little_endian.h"
-#include "reader/char_format.h"
-#include "reader/para_format.h"
+#include "hostdoc/char_format.h"
+#include "hostdoc/para_format.h"
 #include "reader/pn_level.h"
 
 // Fields of the numbering part (offsets from its start).

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "common/control_word_ids.h"
-#include "reader/content/list_format_tables.h"
+#include "hostdoc/list_format_tables.h"
 #include "reader/content/list_records.h"
 #include "reader/import.h"
 

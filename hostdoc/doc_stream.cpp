@@ -1,11 +1,11 @@
-#include "common/doc_stream.h"
+#include "hostdoc/doc_stream.h"
 
 #include <cstring>
 
 #include "common/code_pages.h"
 #include "common/error.h"
-#include "common/host_format.h"
 #include "common/little_endian.h"
+#include "hostdoc/host_format.h"
 #include "platform/codepage.h"
 
 namespace {
