@@ -95,17 +95,16 @@ int RunExport(const std::string& in, RtfGlobalHandle document, const ExportArgs&
 int RunExportCommand(const std::vector<std::string>& args) {
   ExportArgs parsed;
   if (!ParseExportArgs("export", args, true, parsed)) return 64;
-  std::string bytes;
-  if (!ReadWholeFile(parsed.in, bytes)) return 66;
-  HostBlock document(bytes.data(), bytes.size());
+  HostBlock document;
+  if (!ReadFileIntoBlock(parsed.in, document)) return 66;
   return RunExport(parsed.in, document.Handle(), parsed);
 }
 
 int RunRoundtripCommand(const std::vector<std::string>& args) {
   ExportArgs parsed;
   if (!ParseExportArgs("roundtrip", args, false, parsed)) return 64;
-  std::string bytes;
-  if (!ReadWholeFile(parsed.in, bytes)) return 66;
+  HostBlock rtf;
+  if (!ReadFileIntoBlock(parsed.in, rtf)) return 66;
 
   // The import is asked for the title, so that it travels in the document information.
   HostOptionsRec options;
@@ -116,10 +115,8 @@ int RunRoundtripCommand(const std::vector<std::string>& args) {
   std::memset(&io, 0, sizeof io);
   io.version = RTF_HOST_FORMAT_VERSION;
   int status;
-  {
-    HostBlock rtf(bytes.data(), bytes.size());
-    status = VA_Vovuri(rtf.Handle(), RTF_INVALID_FILE_HANDLE, nullptr, &io, &options, 0);
-  }
+  status = VA_Vovuri(rtf.Handle(), RTF_INVALID_FILE_HANDLE, nullptr, &io, &options, 0);
+  rtf = HostBlock();
   if (ReportResult("import", status) != 0) return status;
   HostBlock document = HostBlock::Adopt(io.output);
   HostBlock title = HostBlock::Adopt(options.title);

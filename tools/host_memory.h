@@ -35,6 +35,8 @@ class HostBlock {
       HOST_GLOBAL_UNLOCK(handle_);
     }
   }
+  // A block of size bytes whose contents the caller fills.
+  explicit HostBlock(size_t size) { handle_ = HOST_GLOBAL_ALLOC(0x0002, size); }
   static HostBlock Adopt(RtfGlobalHandle handle) {
     HostBlock b;
     b.handle_ = handle;
@@ -44,13 +46,19 @@ class HostBlock {
     other.handle_ = nullptr;
     other.data_ = nullptr;
   }
+  HostBlock& operator=(HostBlock&& other) noexcept {
+    if (this != &other) {
+      Free();
+      handle_ = other.handle_;
+      data_ = other.data_;
+      other.handle_ = nullptr;
+      other.data_ = nullptr;
+    }
+    return *this;
+  }
   HostBlock(const HostBlock&) = delete;
   HostBlock& operator=(const HostBlock&) = delete;
-  ~HostBlock() {
-    if (handle_ == nullptr) return;
-    if (data_ != nullptr) HOST_GLOBAL_UNLOCK(handle_);
-    HOST_GLOBAL_FREE(handle_);
-  }
+  ~HostBlock() { Free(); }
   RtfGlobalHandle Handle() const { return handle_; }
   const unsigned char* Data() {
     if (data_ == nullptr && handle_ != nullptr) data_ = static_cast<unsigned char*>(HOST_GLOBAL_LOCK(handle_));
@@ -59,6 +67,14 @@ class HostBlock {
   size_t Size() const { return handle_ == nullptr ? 0 : static_cast<size_t>(HOST_GLOBAL_SIZE(handle_)); }
 
  private:
+  void Free() {
+    if (handle_ == nullptr) return;
+    if (data_ != nullptr) HOST_GLOBAL_UNLOCK(handle_);
+    HOST_GLOBAL_FREE(handle_);
+    handle_ = nullptr;
+    data_ = nullptr;
+  }
+
   RtfGlobalHandle handle_ = nullptr;
   unsigned char* data_ = nullptr;
 };

@@ -6,25 +6,82 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <utility>
+
 #include "common/error.h"
 #include "rtffilter/rtffilter.h"
 #include "tools/commands.h"
 #include "tools/host_memory.h"
 
-bool ReadWholeFile(const std::string& path, std::string& bytes) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) {
-    std::fprintf(stderr, "rtffilter: cannot open %s: %s\n", path.c_str(), std::strerror(errno));
-    return false;
-  }
+namespace {
+
+// The size of an open file, read from its start again; -1 when it has none (a pipe).
+long FileSize(FILE* f) {
+  if (std::fseek(f, 0, SEEK_END) != 0) return -1;
+  const long size = std::ftell(f);
+  if (std::fseek(f, 0, SEEK_SET) != 0) return -1;
+  return size;
+}
+
+// The rest of an open file, from where it stands.
+bool ReadRest(FILE* f, std::string& bytes) {
   bytes.clear();
   char chunk[65536];
   size_t n;
   while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.append(chunk, n);
-  bool ok = !std::ferror(f);
-  std::fclose(f);
+  return !std::ferror(f);
+}
+
+FILE* OpenForReading(const std::string& path) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) std::fprintf(stderr, "rtffilter: cannot open %s: %s\n", path.c_str(), std::strerror(errno));
+  return f;
+}
+
+bool ReportRead(const std::string& path, bool ok) {
   if (!ok) std::fprintf(stderr, "rtffilter: cannot read %s\n", path.c_str());
   return ok;
+}
+
+}  // namespace
+
+bool ReadWholeFile(const std::string& path, std::string& bytes) {
+  FILE* f = OpenForReading(path);
+  if (f == nullptr) return false;
+  // A file of known size is read without the copies of a string that grows.
+  const long size = FileSize(f);
+  if (size > 0) bytes.reserve(static_cast<size_t>(size) + 1);
+  const bool ok = ReadRest(f, bytes);
+  std::fclose(f);
+  return ReportRead(path, ok);
+}
+
+bool ReadFileIntoBlock(const std::string& path, HostBlock& block) {
+  FILE* f = OpenForReading(path);
+  if (f == nullptr) return false;
+  // The bytes go straight into the block when the size is known and the file holds just that many;
+  // anything else (a pipe, a file that changes while read) is read from its start the general way.
+  const long size = FileSize(f);
+  if (size > 0) {
+    HostBlock direct(static_cast<size_t>(size));
+    void* p = direct.Handle() != nullptr ? HOST_GLOBAL_LOCK(direct.Handle()) : nullptr;
+    const bool whole = p != nullptr && std::fread(p, 1, static_cast<size_t>(size), f) == static_cast<size_t>(size) &&
+                       std::fgetc(f) == EOF && !std::ferror(f);
+    if (p != nullptr) HOST_GLOBAL_UNLOCK(direct.Handle());
+    if (whole) {
+      std::fclose(f);
+      block = std::move(direct);
+      return true;
+    }
+    std::clearerr(f);
+    std::rewind(f);
+  }
+  std::string bytes;
+  const bool ok = ReadRest(f, bytes);
+  std::fclose(f);
+  if (!ReportRead(path, ok)) return false;
+  block = HostBlock(bytes.data(), bytes.size());
+  return true;
 }
 
 bool WriteWholeFile(const std::string& path, const void* bytes, size_t size) {
