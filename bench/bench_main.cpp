@@ -3,8 +3,10 @@
 //
 //   rtffilter_bench [--repeat N] [--tsv] FILE...          a row for the import and the export of each
 //   rtffilter_bench --only import|export FILE             one call, for profilers (callgrind)
-//   rtffilter_bench --check-budget FILE...                import and export at least 150 MB/s, peak
-//                                                         memory at most 3 x (input + output)
+//   rtffilter_bench --check-budget FILE... [--import-budget MBPS] [--export-budget MBPS]
+//                                                         import and export at least 150 MB/s (or the
+//                                                         budgets given), peak memory at most 3 x
+//                                                         (input + output)
 //   rtffilter_bench --check-scaling SMALL BIG [--limit X] per-MB time and peak of BIG within X (1.3)
 //                                                         times those of SMALL
 //   rtffilter_bench --check-relative REF FILE... [--limit X]
@@ -360,8 +362,11 @@ std::string Format(const char* format, double a, double b, double c = 0) {
   return text;
 }
 
-int CheckBudget(const std::vector<Measured>& all) {
-  constexpr double kMinMBps = 150, kMaxPeak = 3;
+// The throughput budgets of --check-budget when none are given.
+constexpr double kDefaultMinMBps = 150;
+
+int CheckBudget(const std::vector<Measured>& all, double importMBps, double exportMBps) {
+  constexpr double kMaxPeak = 3;
   int failures = 0;
   for (const Measured& m : all) {
     std::string name = BaseName(m.path);
@@ -375,8 +380,9 @@ int CheckBudget(const std::vector<Measured>& all) {
         failures += Verdict(false, what.c_str(), "the call failed with result " + std::to_string(c.result));
         continue;
       }
-      failures += Verdict(Throughput(c, isImport) >= kMinMBps, (what + " throughput").c_str(),
-                          Format("%.1f MB/s (budget %.0f)", Throughput(c, isImport), kMinMBps));
+      const double minMBps = isImport ? importMBps : exportMBps;
+      failures += Verdict(Throughput(c, isImport) >= minMBps, (what + " throughput").c_str(),
+                          Format("%.1f MB/s (budget %.0f)", Throughput(c, isImport), minMBps));
       failures += Verdict(PeakRatio(c) <= kMaxPeak, (what + " peak memory").c_str(),
                           Format("%.2f x (input + output) (budget %.0f)", PeakRatio(c), kMaxPeak));
     }
@@ -442,7 +448,7 @@ int CheckRelative(const std::vector<Measured>& all, double limit) {
   std::fprintf(stderr,
                "usage: rtffilter_bench [--repeat N] [--tsv] FILE...\n"
                "       rtffilter_bench --only import|export FILE\n"
-               "       rtffilter_bench --check-budget FILE...\n"
+               "       rtffilter_bench --check-budget FILE... [--import-budget MBPS] [--export-budget MBPS]\n"
                "       rtffilter_bench --check-scaling SMALL BIG [--limit X]\n"
                "       rtffilter_bench --check-relative REF FILE... [--limit X]\n");
   std::exit(64);
@@ -454,6 +460,7 @@ int main(int argc, char** argv) {
   Options options;
   std::string check;
   double limit = 0;
+  double importBudget = kDefaultMinMBps, exportBudget = kDefaultMinMBps;
   std::vector<std::string> files;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -472,6 +479,10 @@ int main(int argc, char** argv) {
       check = a;
     } else if (a == "--limit") {
       limit = std::atof(value().c_str());
+    } else if (a == "--import-budget") {
+      importBudget = std::atof(value().c_str());
+    } else if (a == "--export-budget") {
+      exportBudget = std::atof(value().c_str());
     } else if (!a.empty() && a[0] == '-') {
       Usage();
     } else {
@@ -499,7 +510,7 @@ int main(int argc, char** argv) {
   }
 
   int failures = 0;
-  if (check == "--check-budget") failures = CheckBudget(all);
+  if (check == "--check-budget") failures = CheckBudget(all, importBudget, exportBudget);
   if (check == "--check-scaling") failures = CheckScaling(all[0], all[1], limit > 0 ? limit : 1.3);
   if (check == "--check-relative") failures = CheckRelative(all, limit > 0 ? limit : 3.0);
   if (!options.only.empty()) {
