@@ -41,6 +41,50 @@ const char* UnsignedDigits(uint32_t value, char (&buffer)[12]) {
   return at;
 }
 
+// "00" to "99", so that a number is written two digits a step.
+struct DigitPairs {
+  char text[200] = {};
+  constexpr DigitPairs() {
+    for (int i = 0; i < 100; ++i) {
+      text[2 * i] = static_cast<char>('0' + i / 10);
+      text[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+  }
+};
+constexpr DigitPairs kDigitPairs;
+
+// The digits of value as UnsignedDigits gives them, written at at; answers the end.
+uint8_t* PutDecimal(uint8_t* at, uint32_t value) {
+  // Most numbers of a document are short: those are counted with few tests.
+  uint32_t n;
+  if (value < 100) {
+    n = value < 10 ? 1 : 2;
+  } else if (value < 10000) {
+    n = value < 1000 ? 3 : 4;
+  } else {
+    n = 5;
+    for (uint32_t rest = value / 100000; rest != 0; rest /= 10) ++n;
+  }
+  uint8_t* p = at + n;
+  while (value >= 100) {
+    const uint32_t pair = value % 100;
+    value /= 100;
+    p -= 2;
+    std::memcpy(p, kDigitPairs.text + 2 * pair, 2);
+  }
+  if (value >= 10) {
+    std::memcpy(p - 2, kDigitPairs.text + 2 * value, 2);
+  } else {
+    p[-1] = static_cast<uint8_t>('0' + value);
+  }
+  return at + n;
+}
+
+// The prefixes of control-word units, as the bytes of a little-endian 32-bit value and a length.
+constexpr uint32_t kPrefixWord = '\\';                                   // "\"
+constexpr uint32_t kPrefixGroup = '{' | ('\\' << 8);                      // "{\"
+constexpr uint32_t kPrefixIgnorable = '{' | ('\\' << 8) | ('*' << 16) | (uint32_t('\\') << 24);  // "{\*\"
+
 const char* SignedDigits(int32_t value, char (&buffer)[12]) {
   if (value >= 0) return UnsignedDigits(static_cast<uint32_t>(value), buffer);
   char* at = const_cast<char*>(UnsignedDigits(0u - static_cast<uint32_t>(value), buffer));
@@ -185,7 +229,7 @@ namespace {
 
 // The words of the control-word table padded with zeros to 16 bytes, and their lengths: a word is
 // written for nearly every format change, and a fixed copy of 16 bytes costs less than measuring
-// and copying the word. Built once, on first use.
+// and copying the word. Built when the library is loaded, from the table's constant pointers.
 struct PaddedWords {
   static constexpr size_t kWidth = 16;
   char text[kControlWordCount][kWidth] = {};
@@ -199,38 +243,38 @@ struct PaddedWords {
   }
 };
 
-const PaddedWords& Padded() {
-  static const PaddedWords words;
-  return words;
-}
+const PaddedWords kPaddedWords;
+
+const PaddedWords& Padded() { return kPaddedWords; }
 
 }  // namespace
 
-void CFOutput::PutWordUnit(const char* prefix, int32_t id, const char* number) {
-  const char* word = Word(id);
+bool CFOutput::PutUnitInPlace(uint32_t prefix, uint32_t prefixLength, int32_t id, NumberKind kind, uint32_t magnitude) {
+  Word(id);
   const PaddedWords& padded = Padded();
   const size_t wordLength = padded.length[id];
-  // The common case straight into the staging buffer: what PutPrepared does with the unit when it
-  // has room for all of it (the prefix, the word, a number of at most 11 digits and the blank).
-  if (wordLength < PaddedWords::kWidth && start_ != nullptr && Room() >= kUnitRoom + 32) {
-    const char first = prefix[0] != 0 ? prefix[0] : wordLength != 0 ? word[0] : number[0] != 0 ? number[0] : ' ';
-    if (WithdrawsSpace(first)) {
-      WithdrawSpace();
-    } else {
-      KeepSpace();
-    }
-    if (prefix[0] == '{') OpenGroup();
-    uint8_t* at = write_;
-    for (const char* p = prefix; *p != 0; ++p) *at++ = static_cast<uint8_t>(*p);
-    std::memcpy(at, padded.text[id], PaddedWords::kWidth);
-    at += wordLength;
-    for (const char* p = number; *p != 0; ++p) *at++ = static_cast<uint8_t>(*p);
-    *at++ = ' ';
-    write_ = at;
-    pendingSpace_ = 1;
-    CheckThreshold();
-    return;
-  }
+  // Room for the prefix, the word, a number of at most 11 characters and the blank.
+  if (wordLength >= PaddedWords::kWidth || start_ == nullptr || Room() < kUnitRoom + 32) return false;
+  // Every prefix begins with "\\" or "{": a pending blank is withdrawn.
+  WithdrawSpace();
+  if ((prefix & 0xFF) == '{') OpenGroup();
+  uint8_t* at = write_;
+  StoreU32(at, prefix);
+  at += prefixLength;
+  std::memcpy(at, padded.text[id], PaddedWords::kWidth);
+  at += wordLength;
+  if (kind == NumberKind::kNegative) *at++ = '-';
+  if (kind != NumberKind::kNone) at = PutDecimal(at, magnitude);
+  *at++ = ' ';
+  write_ = at;
+  pendingSpace_ = 1;
+  CheckThreshold();
+  return true;
+}
+
+void CFOutput::PutWordUnit(const char* prefix, int32_t id, const char* number) {
+  const char* word = Word(id);
+  const size_t wordLength = Padded().length[id];
   // What "prefix, word, number, blank" formats to, put together without the formatter.
   char unit[kUnitRoom + 32];
   uint32_t n = 0;
@@ -249,26 +293,36 @@ void CFOutput::PutWordUnit(const char* prefix, int32_t id, const char* number) {
   CheckThreshold();
 }
 
-void CFOutput::PutKeyword(int32_t id) { PutWordUnit("\\", id, ""); }
+void CFOutput::PutKeyword(int32_t id) {
+  if (!PutUnitInPlace(kPrefixWord, 1, id, NumberKind::kNone, 0)) PutWordUnit("\\", id, "");
+}
 
 void CFOutput::PutKeywordUInt(int32_t id, uint32_t value) {
+  if (PutUnitInPlace(kPrefixWord, 1, id, NumberKind::kPlain, value)) return;
   char digits[12];
   PutWordUnit("\\", id, UnsignedDigits(value, digits));
 }
 
 void CFOutput::PutKeywordInt(int32_t id, int32_t value) {
+  const uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+  if (PutUnitInPlace(kPrefixWord, 1, id, value < 0 ? NumberKind::kNegative : NumberKind::kPlain, magnitude)) return;
   char digits[12];
   PutWordUnit("\\", id, SignedDigits(value, digits));
 }
 
-void CFOutput::PutGroupKeyword(int32_t id) { PutWordUnit("{\\", id, ""); }
+void CFOutput::PutGroupKeyword(int32_t id) {
+  if (!PutUnitInPlace(kPrefixGroup, 2, id, NumberKind::kNone, 0)) PutWordUnit("{\\", id, "");
+}
 
 void CFOutput::PutGroupKeywordUInt(int32_t id, uint32_t value) {
+  if (PutUnitInPlace(kPrefixGroup, 2, id, NumberKind::kPlain, value)) return;
   char digits[12];
   PutWordUnit("{\\", id, UnsignedDigits(value, digits));
 }
 
-void CFOutput::PutIgnorableGroup(int32_t id) { PutWordUnit("{\\*\\", id, ""); }
+void CFOutput::PutIgnorableGroup(int32_t id) {
+  if (!PutUnitInPlace(kPrefixIgnorable, 4, id, NumberKind::kNone, 0)) PutWordUnit("{\\*\\", id, "");
+}
 
 void CFOutput::PutLiteral(const char* text) {
   if (text == nullptr || *text == 0) return;

@@ -159,6 +159,11 @@ class CFOutput {
   void PutPrepared(const char* bytes, uint32_t n);
   // Writes prefix, the control word id, number and the blank that stays pending.
   void PutWordUnit(const char* prefix, int32_t id, const char* number);
+  // The common case of a unit, straight into the staging buffer when there is room and the word is
+  // short: the prefix (its bytes little-endian in a 32-bit value), the word, the number and the blank
+  // that stays pending. False, with nothing written, for the general way.
+  enum class NumberKind { kNone, kPlain, kNegative };
+  bool PutUnitInPlace(uint32_t prefix, uint32_t prefixLength, int32_t id, NumberKind kind, uint32_t magnitude);
   // Copies n bytes as they are, flushing as the staging buffer fills (no pending blank may be open).
   void CopyIn(const uint8_t* data, uint32_t n);
   // Counts the groups that RTF the layer writes opens and closes (an escaped brace is text).
