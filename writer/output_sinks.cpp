@@ -13,6 +13,8 @@
 
 namespace {
 constexpr uint32_t kBlockFlags = plat::kGmemMoveable | plat::kGmemZeroInit;
+// The output block grows without zeros: every byte up to the one behind the text is written.
+constexpr uint32_t kGrowthFlags = plat::kGmemMoveable;
 // Spare room a growing capture reserves beyond what it needs, so long captures are not copied over
 // and over: half of what it holds, within these bounds.
 constexpr uint64_t kMinCaptureGrowth = 4096;
@@ -139,6 +141,7 @@ void CFOutput::AppendOutMem(const uint8_t* data, uint32_t n) {
   GrowOutMem(uint64_t(n) + 1);  // one zero byte always stays behind the text
   std::memcpy(outData_ + delivered_, data, n);
   delivered_ += n;
+  outData_[delivered_] = 0;
 }
 
 void CFOutput::GrowOutMem(uint64_t n) {
@@ -149,7 +152,7 @@ void CFOutput::GrowOutMem(uint64_t n) {
   if (size > UINT32_MAX) throw FilterBadAlloc();
   // Until the block is locked again the old address is not to be used, also when the growth fails.
   outData_ = nullptr;
-  outBlock_.ReAlloc(size, kBlockFlags);
+  outBlock_.ReAlloc(size, kGrowthFlags);
   outData_ = outBlock_.Lock();
   capacity_ = static_cast<uint32_t>(size);
 }
