@@ -216,6 +216,50 @@ void ReadIgnorableDestination(CFImport& im) {
 
 }  // namespace
 
+namespace {
+
+// The value of every byte as a hexadecimal digit, as GetHexDigitValue gives it; 0xFF for none.
+struct HexDigitValues {
+  uint8_t value[256] = {};
+  constexpr HexDigitValues() {
+    for (int b = 0; b < 256; ++b) value[b] = 0xFF;
+    for (int d = 0; d < 10; ++d) value['0' + d] = static_cast<uint8_t>(d);
+    for (int d = 0; d < 6; ++d) value['A' + d] = value['a' + d] = static_cast<uint8_t>(10 + d);
+  }
+};
+constexpr HexDigitValues kHexDigitValues;
+
+// From at, the position of the first brace of the input (its length when there is none), and the
+// bytes above 0x20 before it added to digits. Pictures are long runs of digits: 16 bytes a step.
+uint64_t FindDataEnd(const uint8_t* input, uint64_t length, uint64_t at, uint64_t& digits) {
+#if defined(__SSE2__)
+  const __m128i open = _mm_set1_epi8('{');
+  const __m128i close = _mm_set1_epi8('}');
+  const __m128i blank = _mm_set1_epi8(0x20);
+  for (; at + 16 <= length; at += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(input + at));
+    const uint32_t braces =
+        static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, open), _mm_cmpeq_epi8(v, close))));
+    // The bytes of at most 0x20: those that the minimum with 0x20 leaves as they are.
+    const uint32_t blanks = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, blank), v)));
+    if (braces != 0) {
+      const uint32_t k = static_cast<uint32_t>(std::countr_zero(braces));
+      digits += k - static_cast<uint32_t>(std::popcount(blanks & ((1u << k) - 1)));
+      return at + k;
+    }
+    digits += 16 - static_cast<uint32_t>(std::popcount(blanks));
+  }
+#endif
+  for (; at < length; ++at) {
+    const uint8_t b = input[at];
+    if (b == '{' || b == '}') break;
+    if (b > 0x20) ++digits;
+  }
+  return at;
+}
+
+}  // namespace
+
 int32_t GetHexDigitValue(uint32_t byte) {
   if (byte >= '0' && byte <= '9') return static_cast<int32_t>(byte - '0');
   if (byte >= 'A' && byte <= 'F') return static_cast<int32_t>(byte - 'A' + 10);
@@ -751,12 +795,7 @@ uint32_t CFImport::ReadHexData(CFBuffer& buffer, uint32_t count) {
   if (readPos_ >= inputLength_) return 0;
   // Hexadecimal data runs to the next brace; without one there is no data.
   uint64_t digits = 0;
-  uint64_t end = readPos_;
-  for (; end < inputLength_; ++end) {
-    uint8_t b = inputStart_[end];
-    if (b == '{' || b == '}') break;
-    if (b > 0x20) ++digits;
-  }
+  const uint64_t end = FindDataEnd(inputStart_, inputLength_, readPos_, digits);
   if (end >= inputLength_) {
     // Data that the input ends in, without the brace that closes them: nothing is taken, and the
     // rest of the input is passed over, so that no caller meets the same data again.
@@ -767,17 +806,30 @@ uint32_t CFImport::ReadHexData(CFBuffer& buffer, uint32_t count) {
   uint8_t* out = buffer.Resize(static_cast<uint32_t>(digits / 2));
   uint32_t length = 0;
   int32_t high = -1;
-  for (; readPos_ < end; ++readPos_) {
-    uint8_t b = inputStart_[readPos_];
-    if (b <= 0x20) continue;
-    int32_t value = GetHexDigitValue(b);
-    if (value < 0) ThrowFilterError(FilterErrorCode::BadStructure);
-    if (high < 0) {
-      high = value;
-    } else {
-      out[length++] = static_cast<uint8_t>(16 * high + value);
-      high = -1;
+  const uint8_t* in = inputStart_;
+  while (readPos_ < end) {
+    // Two digits in a row make a byte at once.
+    if (high < 0 && readPos_ + 1 < end) {
+      const uint8_t first = kHexDigitValues.value[in[readPos_]];
+      const uint8_t second = kHexDigitValues.value[in[readPos_ + 1]];
+      if ((first | second) < 16) {
+        out[length++] = static_cast<uint8_t>(16 * first + second);
+        readPos_ += 2;
+        continue;
+      }
     }
+    const uint8_t b = in[readPos_];
+    if (b > 0x20) {
+      const int32_t value = GetHexDigitValue(b);
+      if (value < 0) ThrowFilterError(FilterErrorCode::BadStructure);
+      if (high < 0) {
+        high = value;
+      } else {
+        out[length++] = static_cast<uint8_t>(16 * high + value);
+        high = -1;
+      }
+    }
+    ++readPos_;
   }
   // A digit without its pair before the brace is dropped.
   buffer.Resize(length);
