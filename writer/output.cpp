@@ -26,6 +26,18 @@ constexpr uint32_t kToCodePageFlags = plat::kWcCompositeCheck | plat::kWcDefault
 constexpr uint32_t kHexDataLine = 50;  // bytes of hexadecimal data a line
 const char kHexDigits[] = "0123456789abcdef";
 
+// The two hexadecimal digits of every byte, as kHexDigits spells them.
+struct HexPairs {
+  char text[512] = {};
+  constexpr HexPairs() {
+    for (int b = 0; b < 256; ++b) {
+      text[2 * b] = kHexDigits[b >> 4];
+      text[2 * b + 1] = kHexDigits[b & 0xF];
+    }
+  }
+};
+constexpr HexPairs kHexPairs;
+
 bool WithdrawsSpace(char first) {
   return first == '\\' || first == '{' || first == '}' || first == ';' || first == '\r' || first == '\n';
 }
@@ -590,11 +602,16 @@ void CFOutput::PutBinary(const uint8_t* data, uint32_t n) {
     // Each byte takes two digits, and each line break two bytes more: at most 3 c + 2 for c bytes.
     uint32_t chunk = (Room() - 2) / 3;
     if (chunk > n - done) chunk = n - done;
-    for (uint32_t i = 0; i < chunk; ++i) {
-      uint8_t b = data[done + i];
-      *write_++ = static_cast<uint8_t>(kHexDigits[b >> 4]);
-      *write_++ = static_cast<uint8_t>(kHexDigits[b & 0xF]);
-      if (++inLine == kHexDataLine) {
+    // The chunk goes up to each line's end at a time.
+    for (uint32_t i = 0; i < chunk;) {
+      const uint32_t rest = kHexDataLine - inLine;
+      const uint32_t run = chunk - i < rest ? chunk - i : rest;
+      const uint8_t* from = data + done + i;
+      for (uint32_t k = 0; k < run; ++k) std::memcpy(write_ + 2 * k, kHexPairs.text + 2 * from[k], 2);
+      write_ += 2 * run;
+      i += run;
+      inLine += run;
+      if (inLine == kHexDataLine) {
         *write_++ = '\r';
         *write_++ = '\n';
         inLine = 0;
