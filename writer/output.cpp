@@ -426,23 +426,14 @@ void CFOutput::PutWChar(char16_t c) {
     PutChar(static_cast<uint8_t>(c));
     return;
   }
-  char bytes[4] = {};
-  bool usedDefault = false;
-  int32_t count = plat::WideCharToMultiByte(codePage_, kToCodePageFlags, &c, 1, bytes, sizeof bytes, nullptr,
-                                            &usedDefault);
-  if (count < 0) count = 0;
+  const UnitConversion& conversion = ConvertUnit(c);
+  const char* bytes = conversion.bytes;
+  const int32_t count = conversion.count;
   if (flags_ & kFlagCodePageText) {
     PutWCharCodePage(bytes, count);
     return;
   }
-
-  bool representable = count > 0 && !usedDefault;
-  if (representable) {
-    // A unit that does not come back unchanged would be read as another character.
-    char16_t back[4] = {};
-    representable = plat::MultiByteToWideChar(codePage_, bytes, count, back, 4) == 1 && back[0] == c;
-  }
-  if (!representable) {
+  if (!conversion.representable) {
     PutKeywordInt(kCwU, static_cast<int16_t>(c));
     KeepSpace();
     MakeRoom(1);
@@ -452,6 +443,28 @@ void CFOutput::PutWChar(char16_t c) {
   } else {
     PutDoubleByteChar(c, bytes);
   }
+}
+
+const CFOutput::UnitConversion& CFOutput::ConvertUnit(char16_t c) {
+  UnitConversion& e = conversions_[c % kConversionSlots];
+  if (e.filled && e.unit == c && e.codePage == codePage_) return e;
+  e = UnitConversion{};
+  bool usedDefault = false;
+  int32_t count = plat::WideCharToMultiByte(codePage_, kToCodePageFlags, &c, 1, e.bytes, sizeof e.bytes, nullptr,
+                                            &usedDefault);
+  if (count < 0) count = 0;
+  bool representable = count > 0 && !usedDefault;
+  if (representable) {
+    // A unit that does not come back unchanged would be read as another character.
+    char16_t back[4] = {};
+    representable = plat::MultiByteToWideChar(codePage_, e.bytes, count, back, 4) == 1 && back[0] == c;
+  }
+  e.filled = true;
+  e.unit = c;
+  e.codePage = codePage_;
+  e.count = count;
+  e.representable = representable;
+  return e;
 }
 
 void CFOutput::PutWCharCodePage(const char* bytes, int32_t count) {

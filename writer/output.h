@@ -173,6 +173,19 @@ class CFOutput {
     if (groupDepth_ != 0) --groupDepth_;
     if (groupDepth_ < lowestGroupDepth_) lowestGroupDepth_ = groupDepth_;
   }
+  // A UTF-16 unit through the output code page: its bytes (at most 4), and whether they stand for the
+  // unit (the page has it, and reads it back as the unit). The same units come again and again (the
+  // accented letters of a language), so the last ones are kept, each under the code page it had.
+  struct UnitConversion {
+    bool filled = false;
+    bool representable = false;
+    char16_t unit = 0;
+    uint32_t codePage = 0;
+    int32_t count = 0;
+    char bytes[4] = {};
+  };
+  static constexpr uint32_t kConversionSlots = 64;
+  const UnitConversion& ConvertUnit(char16_t c);
   void PutHexEscape(uint8_t c);
   void PutSymbol(int32_t id);
   void PutWCharCodePage(const char* bytes, int32_t count);
@@ -200,4 +213,5 @@ class CFOutput {
   uint32_t lowestGroupDepth_ = 0;
   // The output position just after the closing brace of the last double-byte group; 0 = none.
   uint64_t doubleByteGroupEnd_ = 0;
+  UnitConversion conversions_[kConversionSlots];
 };
