@@ -102,13 +102,20 @@ void CFExport::CollectFonts() {
   uint32_t counter = 0, slot = 1, section = 1;
   const uint32_t bodyBlocks = BodyBlockCount();
   CharFormatRec format;
+  // Formats in a row mostly share their font: such a one would find what the one before found.
+  ExportFontRec previous{};
+  bool havePrevious = false;
   do {
     NextStream(&counter, &slot, &section, 0);
     const uint32_t formats = stream_.Directory().charFormatCount;
     for (uint32_t index = 1; index <= formats; ++index) {
       LoadFormatFont(index, format);
-      const int32_t number = AddFont(FontOfFormat(format));
+      const ExportFontRec font = FontOfFormat(format);
+      if (havePrevious && font == previous) continue;
+      const int32_t number = AddFont(font);
       if (defaultFont_ < 0 && format.Charset() != kCharsetSymbol) defaultFont_ = number;
+      previous = font;
+      havePrevious = true;
     }
   } while (counter < bodyBlocks);
 
