@@ -24,7 +24,7 @@ constexpr uint32_t kUnitRoom = 64;
 // The conversion flags for UTF-16 text: composite check, default character, discard non-spacing.
 constexpr uint32_t kToCodePageFlags = plat::kWcCompositeCheck | plat::kWcDefaultChar | plat::kWcDiscardNs;
 constexpr uint32_t kHexDataLine = 50;  // bytes of hexadecimal data a line
-const char kHexDigits[] = "0123456789abcdef";
+constexpr char kHexDigits[] = "0123456789abcdef";
 
 // The two hexadecimal digits of every byte, as kHexDigits spells them.
 struct HexPairs {
