@@ -63,6 +63,7 @@ inline std::vector<uint8_t> SmallMetafile() {
 inline std::vector<uint8_t> OwnItem(const std::vector<uint8_t>& storage) {
   const uint32_t size = static_cast<uint32_t>(storage.size());
   std::vector<uint8_t> s;
+  s.reserve(size + 64);
   PutU32(s, size + 54);
   const uint8_t head[] = {0xFF, 0xFF, 0, 0, 10, 0, 'R', 'O', 'z', 'e', 'd', 'a', 'Z', 'u', 'v', 'u', 0, 1, 0, 0};
   s.insert(s.end(), head, head + sizeof head);
