@@ -114,6 +114,10 @@ void CFImport::RunSubDocument(CFImport& child) {
   child.hlinkBaseText_ = hlinkBaseText_;
 
   child.OpenTableBuilder();
+  // Each story lexes into the buffer of the story before it: what a token leaves behind past its
+  // end is never read, as in any buffer that has held a token, so the buffer needs no clearing.
+  child.tokenBuffer_ = spareTokenBuffer_;
+  spareTokenBuffer_.Release();
   child.tokenBuffer_.Resize(kTokenBufferSize, CFBuffer::kZeroFill);
 
   child.fontTable_ = fontTable_;

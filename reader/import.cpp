@@ -96,7 +96,10 @@ void CFImport::ResetState() {
 }
 
 void CFImport::ReleaseReader() {
+  // A story leaves its token buffer to the one that read it, for its next story.
+  if (parent_ != nullptr && tokenBuffer_.Length() != 0) parent_->spareTokenBuffer_ = tokenBuffer_;
   tokenBuffer_.Release();
+  spareTokenBuffer_.Release();
   colorTable_.clear();
   stateStack_.clear();
 }

@@ -423,6 +423,7 @@ class CFImport {
   int32_t tokenId_ = 0;          // a control-word id or a kToken* id
   int32_t tokenSubId_ = 0;       // 1: a "u" token that stands for one symbol
   CFBuffer tokenBuffer_;         // token text, 20000 bytes: the word, the parameter digits or a text run
+  CFBuffer spareTokenBuffer_;    // the token buffer of the last story read, for the next one
   uint32_t textLength_ = 0;      // bytes of a text run in the token text
   bool textInBlock_ = false;     // the text run is in the current block already, not in the token text
   // The code page that body text was last read in, and how (see BlockTextCodePage in the lexer).
