@@ -235,7 +235,6 @@ void CFExport::StartSectionAtParagraph(bool firstSection, uint32_t previousDepth
     WriteParaFormat();
     const BlockDirectoryRec& dir = stream_.Directory();
     if (curPos_ == runEnd_ && runIndex_ < dir.runCount) {
-      const TextRunRec written = lastRun_;
       const CharFormatInEffect inEffect = formatInEffect_;
       for (uint32_t k = runIndex_; k < dir.runCount; ++k) {
         LoadCharFormat(k);
@@ -243,7 +242,6 @@ void CFExport::StartSectionAtParagraph(bool firstSection, uint32_t previousDepth
       }
       WriteCharFormat();
       if (runIndex_ != 0) LoadCharFormat(runIndex_ - 1);
-      lastRun_ = written;
       formatInEffect_ = inEffect;
     }
   }

@@ -40,13 +40,8 @@ constexpr uint32_t kDefaultSize = 24;  // half-points
 void CFExport::LoadCharFormat(uint32_t n) {
   const BlockDirectoryRec& dir = stream_.Directory();
   if (n >= dir.runCount) OutOfRange();
-  if (n == 0) {
-    // A block's formats are its own: its first run writes its format.
-    lastRun_.Clear();
-    formatInEffect_.Forget();
-  } else if (run_.Length() != 0) {
-    lastRun_ = run_;
-  }
+  // A block's formats are its own: its first run writes its format.
+  if (n == 0) formatInEffect_.Forget();
 
   run_.Clear();
   std::memcpy(run_.bytes, dir.runs + uint64_t(n) * kRunPartSize, kRunPartSize);

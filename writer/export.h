@@ -409,7 +409,6 @@ class CFExport {
 
   // ---- 15. Character state ----
   TextRunRec run_ = {};      // the current run; its style id is the character style's RTF number
-  TextRunRec lastRun_ = {};  // the last run whose characters were written
   CharFormatInEffect formatInEffect_;  // what the RTF written so far has in effect
   CharFormatRec charFormat_ = {};  // bytes 0..17 and the UTF-16 face of the run's format
   uint32_t loadedCharFormat_ = 0;  // the format index loaded last

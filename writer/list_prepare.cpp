@@ -316,13 +316,12 @@ void CFExport::PrepareLists() {
   }
 
   // The character state is the body's; the list levels only borrow it.
-  const TextRunRec run = run_, lastRun = lastRun_;
+  const TextRunRec run = run_;
   const CharFormatRec format = charFormat_;
   const uint32_t loaded = loadedCharFormat_, size = fontSize_;
   const int32_t font = fontIndex_;
   WriteListTable();
   run_ = run;
-  lastRun_ = lastRun;
   charFormat_ = format;
   loadedCharFormat_ = loaded;
   fontIndex_ = font;

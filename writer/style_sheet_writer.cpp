@@ -344,7 +344,7 @@ class StyleSheetWriter {
 
 // The writer's formatting state, kept while the style sheet uses it.
 struct SavedFormatState {
-  TextRunRec run, lastRun;
+  TextRunRec run;
   CharFormatRec charFormat;
   uint32_t loadedCharFormat;
   int32_t fontIndex;
@@ -354,7 +354,6 @@ struct SavedFormatState {
 
   explicit SavedFormatState(const CFExport& e)
       : run(e.run_),
-        lastRun(e.lastRun_),
         charFormat(e.charFormat_),
         loadedCharFormat(e.loadedCharFormat_),
         fontIndex(e.fontIndex_),
@@ -365,7 +364,6 @@ struct SavedFormatState {
         prevPara(e.prevPara_) {}
   void Restore(CFExport& e) const {
     e.run_ = run;
-    e.lastRun_ = lastRun;
     e.charFormat_ = charFormat;
     e.loadedCharFormat_ = loadedCharFormat;
     e.fontIndex_ = fontIndex;
